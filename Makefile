@@ -1,0 +1,28 @@
+# The front door. Everything installs what it needs first (scripts/install-deps
+# is idempotent), then drives the CMake presets.
+.PHONY: all deps linux win64 win32 asan check demo clean
+
+all: linux
+
+deps:
+	@scripts/install-deps
+
+linux win64 win32 asan: deps
+	cmake --preset $@ >/dev/null
+	cmake --build --preset $@
+
+# Builds all three targets and runs the whole suite natively, under wine64
+# and wine (32-bit), and again under AddressSanitizer + UBSan.
+check: deps
+	@set -e; for p in linux win64 win32 asan; do \
+	  echo "==== $$p"; \
+	  cmake --preset $$p >/dev/null; \
+	  cmake --build --preset $$p; \
+	  ctest --preset $$p; \
+	done
+
+demo: linux
+	build/linux/quillet show examples/
+
+clean:
+	rm -rf build/linux build/win64 build/win32 build/asan

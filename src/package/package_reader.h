@@ -1,0 +1,92 @@
+// The read side of the package layer: a .docx is a ZIP archive of XML parts.
+// Nothing is kept between calls; every operation opens and closes the file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tinyxml2 {
+class XMLElement;
+}
+
+/// The declaration put in front of parts that lack a UTF-8 one.
+extern const char StandardXmlDeclaration[];  // "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+
+extern const char kCorePropertiesEntry[];   // "docProps/core.xml"
+extern const char kAppPropertiesEntry[];    // "docProps/app.xml"
+extern const char kCommentsEntry[];         // "word/comments.xml"
+extern const char kSettingsEntry[];         // "word/settings.xml"
+extern const char kDocumentEntry[];         // "word/document.xml"
+extern const char kContentTypesEntry[];     // "[Content_Types].xml"
+extern const char kRelationshipsEntry[];    // "_rels/.rels"
+
+/// Entries that inflate to more than this are treated as unreadable, before
+/// anything is allocated for them.
+constexpr uint64_t kMaxEntrySize = 256ull * 1024 * 1024;
+
+struct PackageArchiveData;
+
+/// An open package; closes itself.
+class PackageArchive {
+ public:
+  PackageArchive();
+  ~PackageArchive();
+  PackageArchive(const PackageArchive&) = delete;
+  PackageArchive& operator=(const PackageArchive&) = delete;
+  bool IsOpen() const;
+  std::unique_ptr<PackageArchiveData> data;
+};
+
+/// Opens a package for reading. Fails when the file is missing, shorter than
+/// an end-of-central-directory record, or not a ZIP archive.
+bool OpenPackage(const std::string& path, PackageArchive* archive);
+
+/// Number of entries, or 0.
+uint64_t PackageEntryCount(const PackageArchive& archive);
+
+/// The raw stored name of entry `index` (never an Info-ZIP Unicode name).
+bool PackageEntryName(const PackageArchive& archive, uint64_t index, std::string* name);
+
+/// Index of an entry by name, ignoring ASCII letter case; -1 when absent.
+int64_t LocatePackageEntry(const PackageArchive& archive, const char* name);
+
+/// Whole uncompressed bytes of an entry; false (bytes untouched) when the
+/// entry is damaged, encrypted, too large or cannot be inflated.
+bool ExtractPackageEntry(const PackageArchive& archive, uint64_t index, std::string* bytes);
+
+/// Complete bytes of one entry by name (case-insensitive lookup).
+bool ReadPackageEntry(const std::string& path, const char* entryName, std::string* bytes);
+
+/// As ReadPackageEntry on an already open archive.
+bool ReadArchiveEntry(const PackageArchive& archive, const char* entryName, std::string* bytes);
+
+/// ReadPackageEntry followed by the text normalisation.
+bool ReadPackagePartText(const std::string& path, const char* entryName, std::string* text);
+
+/// As ReadPackagePartText on an already open archive.
+bool ReadArchivePartText(const PackageArchive& archive, const char* entryName, std::string* text);
+
+/// Applies the normalisation (encoding, byte order mark, declaration) to the
+/// bytes of the named entry in place.
+void NormalizePartText(const char* entryName, std::string* text);
+
+/// Structural UTF-8 check (lead bytes and continuation bytes only).
+bool IsValidUtf8(const std::string& bytes);
+
+/// Legacy single-byte text to UTF-8 through the platform; empty on failure.
+std::string ConvertAnsiToUtf8(const std::string& bytes);
+
+/// True for stored names that begin with "word/" and contain ".xml".
+bool IsWordXmlPartName(const std::string& name);
+
+/// Visits the root element (possibly null) of every word XML part that
+/// parses, in directory order; `stop` is tested before each entry.
+void ForEachWordXmlPart(const std::string& path, const std::function<void(tinyxml2::XMLElement*)>& visitor,
+                        const std::function<bool()>& stop);
+
+/// The entry walk without parsing: name and bytes of every word XML part.
+void ForEachWordXmlPartText(const PackageArchive& archive,
+                            const std::function<void(const std::string& name, std::string& text)>& visitor);

@@ -1,0 +1,17 @@
+// The only code that changes a .docx on disk: a complete new package is
+// written beside the old one, checked, flushed and moved into its place.
+#pragma once
+
+#include <map>
+#include <string>
+
+/// Entry name (as stored) to its complete new content, in byte order of name.
+using PartEdits = std::map<std::string, std::string>;
+
+/// Replaces the package by a copy with the edited entries; untouched entries
+/// are copied as stored. True only when the file was replaced; on false the
+/// file is byte-identical and no temporary file remains.
+bool RewritePackage(const std::string& packagePath, const PartEdits& edits);
+
+/// RewritePackage with the single pair entryName to content.
+bool RewritePackagePart(const std::string& packagePath, const std::string& entryName, const std::string& content);

@@ -1,0 +1,51 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/platform.h"
+
+namespace {
+
+// A folder of our own, 0700: /tmp is shared on Linux, and a log name fixed in
+// advance could be planted there as a link to another user's file.
+bool EnsurePrivateFolder(const std::string& path) {
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+}
+
+}  // namespace
+
+std::string GetLogDirectory() {
+  std::string base;
+  std::string value;
+  if (GetEnvironmentValue("XDG_CACHE_HOME", &value) && !value.empty() && value[0] == '/') {
+    base = value;
+  } else if (GetEnvironmentValue("HOME", &value) && !value.empty()) {
+    base = value + "/.cache";
+    if (mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) return "";
+  } else {
+    return "";
+  }
+  std::string folder = base + "/quillet";
+  if (!EnsurePrivateFolder(folder)) return "";
+  return folder + "/";
+}
+
+FILE* OpenLogForAppending(const std::string& path) {
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  // Exclusive like the Windows share mode: a writer that finds the file busy
+  // drops its message instead of waiting or interleaving.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  FILE* file = fdopen(fd, "a");
+  if (!file) close(fd);
+  return file;
+}

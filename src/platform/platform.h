@@ -1,0 +1,128 @@
+// The seam to the operating system. Everything outside src/platform/ (and
+// src/dialogs/) reaches the system only through these functions, so the same
+// code runs as a Windows DLL and as a Linux shared object.
+//
+// Paths are UTF-8 everywhere. On Windows each file operation converts them to
+// UTF-16 and calls the wide API; on POSIX they are byte strings passed through.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// ---------------------------------------------------------------- text
+
+/// Legacy single-byte text (the "ANSI code page") to UTF-8: CP_ACP on Windows,
+/// Windows-1252 on POSIX. Empty when the conversion fails.
+std::string ConvertLegacyTextToUtf8(const std::string& bytes);
+
+/// A narrow file name as the host passes it to a narrow export, to UTF-8.
+/// Windows: from CP_ACP. POSIX: the bytes unchanged. False when it fails.
+bool NarrowHostPathToUtf8(const char* name, std::string* path);
+
+/// UTF-16 text into the host's narrow code page, a character the code page
+/// lacks becoming its default character. Windows: CP_ACP; POSIX: UTF-8.
+bool Utf16ToHostNarrow(const std::u16string& text, std::string* out);
+
+// ---------------------------------------------------------------- files
+
+struct FileStatus {
+  bool exists = false;
+  bool isDirectory = false;
+  uint64_t size = 0;
+  uint64_t lastWriteTime = 0;  ///< 100 ns since 1601-01-01 UTC
+  uint32_t permissions = 0;    ///< POSIX mode bits; 0 on Windows
+};
+
+/// Attributes of a path, following links. False when it cannot be queried.
+bool GetFileStatus(const std::string& path, FileStatus* status);
+
+/// True when the path names an existing regular file (not a directory).
+bool FileExists(const std::string& path);
+
+/// Opens a file for binary reading; null when it cannot be opened.
+FILE* OpenFileForReading(const std::string& path);
+
+enum class CreateResult { kCreated, kExists, kFailed };
+
+/// Creates a new file for binary writing, exclusively: an existing name is
+/// never opened or truncated and a link is never followed. On POSIX the file
+/// gets `permissions` (masked by the umask only for the bits it drops).
+CreateResult CreateFileExclusively(const std::string& path, uint32_t permissions, FILE** file);
+
+/// Writes all bytes; false on any short write.
+bool WriteFileBytes(FILE* file, const void* data, size_t size);
+
+/// Pushes the file's data to the disk (fflush + fsync / FlushFileBuffers).
+bool FlushFileToDisk(FILE* file);
+
+/// Closes a file opened by this seam; false when the close reports an error.
+bool CloseFile(FILE* file);
+
+/// Puts `from` in the place of `to` in one move (rename / MoveFileExW with
+/// replace and write-through).
+bool ReplaceFileWith(const std::string& from, const std::string& to);
+
+/// Deletes a file; false when it did not exist or could not be deleted.
+bool RemoveFile(const std::string& path);
+
+// ---------------------------------------------------------------- process
+
+uint32_t CurrentProcessId();
+uint32_t CurrentTickCount();
+
+/// An environment variable; false when it is not set.
+bool GetEnvironmentValue(const char* name, std::string* value);
+
+/// Full path of the plug-in module itself (not of the host program).
+std::string GetModulePath();
+
+// ---------------------------------------------------------------- log
+
+/// The folder of the diagnostic log, ending with a separator; empty when
+/// there is none. Windows: the per-user temporary directory. POSIX: the
+/// user's own cache folder ($XDG_CACHE_HOME/quillet/ or ~/.cache/quillet/),
+/// created with mode 0700.
+std::string GetLogDirectory();
+
+/// Opens the log for appending with exclusive write access (a second writer
+/// fails rather than waits) and without following links (mode 0600 on POSIX).
+/// Windows writes in text mode (LF becomes CR LF). Null when it cannot open.
+FILE* OpenLogForAppending(const std::string& path);
+
+// ---------------------------------------------------------------- time
+
+/// The Win32 broken-down time.
+struct SystemTime {
+  int year = 0, month = 0, dayOfWeek = 0, day = 0;
+  int hour = 0, minute = 0, second = 0, milliseconds = 0;
+};
+
+/// A UTC file time into the local time of the user's time zone (TZ on POSIX).
+bool UtcFileTimeToLocal(uint64_t utc, SystemTime* local);
+
+/// The user's short date format, e.g. 05/03/2019; false on failure.
+bool FormatLocaleShortDate(const SystemTime& time, std::u16string* text);
+
+/// The user's time format, e.g. 11:22:33; false on failure.
+bool FormatLocaleTime(const SystemTime& time, std::u16string* text);
+
+// ---------------------------------------------------------------- profiles
+
+/// Reads a value from an ini file with the rules of the Win32 profile reader:
+/// section and key names without regard to case, ";" comment lines, blanks
+/// around names and values removed, one pair of surrounding quotes removed.
+/// The value is cut to capacity - 1 characters. Returns `fallback` (also cut)
+/// when the file, section or key is missing.
+std::u16string ReadProfileString(const std::string& path, const std::u16string& section,
+                                 const std::u16string& key, const std::u16string& fallback,
+                                 size_t capacity);
+
+// ---------------------------------------------------------------- crypto
+
+/// Fills the buffer from the system's secure random source.
+bool SecureRandomBytes(void* buffer, size_t size);
+
+/// SHA-512 of the bytes into out[64].
+bool Sha512(const void* data, size_t size, unsigned char out[64]);

@@ -1,0 +1,32 @@
+// Every entry point the host calls. Bodies live beside the behaviour they
+// carry: entry_points.cc (catalogue, detect, notices), value_retrieval.cc,
+// ../editing/set_value.cc, ../host/host_config.cc (default params) and
+// ../dialogs/edit_value*.cc.
+#pragma once
+
+#include "plugin/host_interface.h"
+
+QUILLET_EXPORT int QUILLET_API ContentGetSupportedField(int FieldIndex, char* FieldName, char* Units, int maxlen);
+QUILLET_EXPORT int QUILLET_API ContentGetValue(const char* FileName, int FieldIndex, int UnitIndex, void* FieldValue,
+                                               int maxlen, int flags);
+QUILLET_EXPORT int QUILLET_API ContentGetValueW(const HostChar* FileName, int FieldIndex, int UnitIndex,
+                                                void* FieldValue, int maxlen, int flags);
+QUILLET_EXPORT int QUILLET_API ContentGetDetectString(char* DetectString, int maxlen);
+QUILLET_EXPORT int QUILLET_API ContentGetDetectStringW(HostChar* DetectString, int maxlen);
+QUILLET_EXPORT void QUILLET_API ContentSetDefaultParams(ContentDefaultParamStruct* dps);
+QUILLET_EXPORT void QUILLET_API ContentStopGetValue(const char* FileName);
+QUILLET_EXPORT void QUILLET_API ContentStopGetValueW(const HostChar* FileName);
+QUILLET_EXPORT void QUILLET_API ContentPluginUnloading(void);
+QUILLET_EXPORT int QUILLET_API ContentGetSupportedFieldFlags(int FieldIndex);
+QUILLET_EXPORT int QUILLET_API ContentGetDefaultSortOrder(int FieldIndex);
+QUILLET_EXPORT void QUILLET_API ContentSendStateInformation(int state, const char* path);
+QUILLET_EXPORT void QUILLET_API ContentSendStateInformationW(int state, const HostChar* path);
+QUILLET_EXPORT int QUILLET_API ContentSetValue(const char* FileName, int FieldIndex, int UnitIndex, int FieldType,
+                                               void* FieldValue, int flags);
+QUILLET_EXPORT int QUILLET_API ContentSetValueW(const HostChar* FileName, int FieldIndex, int UnitIndex,
+                                                int FieldType, void* FieldValue, int flags);
+QUILLET_EXPORT int QUILLET_API ContentEditValue(void* ParentWin, int FieldIndex, int UnitIndex, int FieldType,
+                                                void* FieldValue, int maxlen, int flags, const char* langidentifier);
+QUILLET_EXPORT int QUILLET_API ContentEditValueW(void* ParentWin, int FieldIndex, int UnitIndex, int FieldType,
+                                                 void* FieldValue, int maxlen, int flags,
+                                                 const char* langidentifier);
