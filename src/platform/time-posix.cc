@@ -9,12 +9,6 @@ namespace {
 
 constexpr int64_t kEpochDifference = 11644473600ll;
 
-std::u16string Widen(const char* text) {
-  std::u16string out;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) out.push_back(*p);
-  return out;
-}
-
 struct tm ToTm(const SystemTime& time) {
   struct tm t = {};
   t.tm_year = time.year - 1900;

@@ -1,0 +1,28 @@
+#include <fcntl.h>
+#include <io.h>
+
+#include "platform/platform.h"
+#include "platform/wide_path-win32.h"
+
+std::string GetLogDirectory() {
+  wchar_t buffer[MAX_PATH + 1];
+  DWORD n = GetTempPathW(MAX_PATH + 1, buffer);
+  if (n == 0 || n > MAX_PATH) return "";
+  return FromWide(buffer, static_cast<int>(n));
+}
+
+FILE* OpenLogForAppending(const std::string& path) {
+  std::wstring wide;
+  if (!ToWide(path, &wide)) return nullptr;
+  // No sharing: a second writer fails and drops its message, so lines never interleave.
+  HANDLE handle = CreateFileW(wide.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_APPEND | _O_TEXT | _O_WRONLY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  FILE* file = _fdopen(fd, "at");
+  if (!file) _close(fd);
+  return file;
+}
