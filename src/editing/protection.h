@@ -1,8 +1,15 @@
 // The document protection element of word/settings.xml.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+/// Overwrites memory that held a secret, in a way the compiler keeps.
+void WipeSecret(void* data, size_t size);
+
+/// Standard base64 with padding.
+std::string EncodeBase64(const unsigned char* data, size_t size);
 
 /// Word's 32-bit legacy key of a password (first 15 UTF-16 units); 0 for empty.
 uint32_t ComputeLegacyPasswordKey(const std::u16string& password);

@@ -57,6 +57,9 @@ int64_t LocatePackageEntry(const PackageArchive& archive, const char* name);
 /// entry is damaged, encrypted, too large or cannot be inflated.
 bool ExtractPackageEntry(const PackageArchive& archive, uint64_t index, std::string* bytes);
 
+/// ExtractPackageEntry with another size limit in place of kMaxEntrySize.
+bool ExtractPackageEntryWithin(const PackageArchive& archive, uint64_t index, uint64_t maxSize, std::string* bytes);
+
 /// Complete bytes of one entry by name (case-insensitive lookup).
 bool ReadPackageEntry(const std::string& path, const char* entryName, std::string* bytes);
 

@@ -2,6 +2,8 @@
 // written beside the old one, checked, flushed and moved into its place.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -15,3 +17,13 @@ bool RewritePackage(const std::string& packagePath, const PartEdits& edits);
 
 /// RewritePackage with the single pair entryName to content.
 bool RewritePackagePart(const std::string& packagePath, const std::string& entryName, const std::string& content);
+
+/// The temporary file's name beside the package: ".<pid>.<tick>.tmp" appended,
+/// with ".<attempt>" before ".tmp" for every attempt after the first.
+std::string TemporaryPackagePath(const std::string& packagePath, uint32_t processId, uint32_t tick, unsigned attempt);
+
+/// Creates the temporary file exclusively under the first free name of
+/// TemporaryPackagePath; an existing file is never opened. False when none
+/// could be created (nothing is created then).
+bool CreateTemporaryPackage(const std::string& packagePath, uint32_t permissions, uint32_t processId, uint32_t tick,
+                            std::string* tempPath, FILE** file);

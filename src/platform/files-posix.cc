@@ -77,6 +77,10 @@ bool FlushFileToDisk(FILE* file) { return fflush(file) == 0 && fsync(fileno(file
 bool CloseFile(FILE* file) { return file && fclose(file) == 0; }
 
 bool ReplaceFileWith(const std::string& from, const std::string& to) {
+  // rename() would replace a file its owner marked read-only (only the
+  // folder's rights count); a read-only document must stay as it is.
+  struct stat st;
+  if (stat(to.c_str(), &st) == 0 && ((st.st_mode & 0222) == 0 || access(to.c_str(), W_OK) != 0)) return false;
   return rename(from.c_str(), to.c_str()) == 0;
 }
 

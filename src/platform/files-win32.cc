@@ -86,6 +86,10 @@ bool CloseFile(FILE* file) { return file && fclose(file) == 0; }
 bool ReplaceFileWith(const std::string& from, const std::string& to) {
   std::wstring wideFrom, wideTo;
   if (!ToWide(from, &wideFrom) || !ToWide(to, &wideTo)) return false;
+  // Windows refuses to replace a read-only file; some implementations of the
+  // API do not, and the document must stay as its owner marked it.
+  DWORD attributes = GetFileAttributesW(wideTo.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
   return MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 

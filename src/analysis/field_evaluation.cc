@@ -1,0 +1,178 @@
+#include "analysis/field_evaluation.h"
+
+#include "analysis/dates.h"
+#include "analysis/document_cache.h"
+#include "analysis/revision_scan.h"
+#include "host/translation.h"
+#include "plugin/field_catalogue.h"
+#include "plugin/stop_flag.h"
+
+namespace {
+
+bool HasDocxSuffix(const std::string& path) {
+  static const char kSuffix[] = ".docx";
+  if (path.size() < 5) return false;
+  for (size_t i = 0; i < 5; ++i) {
+    char c = path[path.size() - 5 + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kSuffix[i]) return false;
+  }
+  return true;
+}
+
+FieldValue TextValue(const std::string& text) {
+  FieldValue value;
+  if (!text.empty()) {
+    value.kind = FieldValueKind::Text;
+    value.text = text;
+  }
+  return value;
+}
+
+FieldValue IntegerValue(int32_t number) {
+  FieldValue value;
+  value.kind = FieldValueKind::Integer;
+  value.integer = number;
+  return value;
+}
+
+FieldValue NonZeroIntegerValue(int32_t number) { return number == 0 ? FieldValue() : IntegerValue(number); }
+
+FieldValue BooleanValue(bool flag) {
+  FieldValue value;
+  value.kind = FieldValueKind::Boolean;
+  value.boolean = flag;
+  return value;
+}
+
+FieldValue DateValue(const std::string& text) {
+  FieldValue value;
+  uint64_t time = 0;
+  if (!text.empty() && ParseW3cdtf(text, &time)) {
+    value.kind = FieldValueKind::DateTime;
+    value.dateTime = time;
+  }
+  return value;
+}
+
+bool IsRevisionField(int fieldIndex) {
+  return fieldIndex == FIELD_CONTAINS_TRACKED_CHANGES ||
+         (fieldIndex >= FIELD_TRACKED_CHANGES_AUTHORS && fieldIndex <= FIELD_TOTAL_FORMATTING_CHANGES);
+}
+
+// The revision data of the snapshot's file: kept from an earlier complete
+// walk, or walked now (outside the cache lock) and kept when nothing stopped it.
+RevisionData RevisionDataOf(const std::string& path, const DocumentInfo& snapshot) {
+  if (snapshot.revisionsKnown) return snapshot.revisions;
+  bool complete = false;
+  RevisionData data = ScanRevisions(path, &complete);
+  if (complete) StoreRevisionData(path, snapshot.loadGeneration, data);
+  return data;
+}
+
+// Set order, ", " between names. A set holding only the empty name still
+// gives a text value (an empty one), as any set that is not empty does.
+FieldValue AuthorsValue(const std::set<std::string>& authors) {
+  FieldValue value;
+  if (authors.empty()) return value;
+  value.kind = FieldValueKind::Text;
+  bool first = true;
+  for (const std::string& author : authors) {
+    if (!first) value.text += ", ";
+    value.text += author;
+    first = false;
+  }
+  return value;
+}
+
+}  // namespace
+
+FieldValue EvaluateField(const std::string& path, int fieldIndex) {
+  if (!HasDocxSuffix(path)) return FieldValue();
+  LoadDocument(path);
+  const DocumentInfo d = SnapshotDocument(path);
+
+  if (fieldIndex >= FIELD_TOTAL_REVISIONS && fieldIndex <= FIELD_TOTAL_FORMATTING_CHANGES && IsStopRequested()) {
+    return FieldValue();
+  }
+  RevisionData revisions;
+  if (IsRevisionField(fieldIndex)) revisions = RevisionDataOf(path, d);
+  const RevisionStatistics& s = revisions.statistics;
+
+  switch (fieldIndex) {
+    case FIELD_TITLE:
+      return TextValue(d.title);
+    case FIELD_SUBJECT:
+      return TextValue(d.subject);
+    case FIELD_AUTHOR:
+      return TextValue(d.author);
+    case FIELD_MANAGER:
+      return TextValue(d.manager);
+    case FIELD_COMPANY:
+      return TextValue(d.company);
+    case FIELD_KEYWORDS:
+      return TextValue(d.keywords);
+    case FIELD_COMMENTS:
+      return TextValue(d.description);
+    case FIELD_HYPERLINK_BASE:
+      return TextValue(d.hyperlinkBase);
+    case FIELD_TEMPLATE:
+      return TextValue(d.templateName);
+    case FIELD_CREATED:
+      return DateValue(d.created);
+    case FIELD_MODIFIED:
+      return DateValue(d.modified);
+    case FIELD_PRINTED:
+      return DateValue(d.lastPrinted);
+    case FIELD_LAST_SAVED_BY:
+      return TextValue(d.lastModifiedBy);
+    case FIELD_REVISION_NUMBER:
+      return IntegerValue(d.revision);
+    case FIELD_TOTAL_EDITING_TIME:
+      return IntegerValue(d.totalTime);
+    case FIELD_PAGES:
+      return NonZeroIntegerValue(d.pages);
+    case FIELD_PARAGRAPHS:
+      return NonZeroIntegerValue(d.paragraphs);
+    case FIELD_LINES:
+      return NonZeroIntegerValue(d.lines);
+    case FIELD_WORDS:
+      return NonZeroIntegerValue(d.words);
+    case FIELD_CHARACTERS:
+      return NonZeroIntegerValue(d.characters);
+    case FIELD_COMPATIBILITY_MODE:
+      return BooleanValue(d.compatibilityMode);
+    case FIELD_HIDDEN_TEXT:
+      return BooleanValue(d.hiddenText);
+    case FIELD_NUMBER_OF_COMMENTS:
+      return IntegerValue(d.commentCount);
+    case FIELD_DOCUMENT_PROTECTION: {
+      FieldValue value;
+      value.kind = FieldValueKind::Text;
+      value.text = TranslatePluginText(d.protectionKey);
+      return value;
+    }
+    case FIELD_AUTO_UPDATE_STYLES:
+      return IntegerValue(d.linkStyles ? 0 : 1);
+    case FIELD_ANONYMISATION:
+      return IntegerValue(d.anonymisation);
+    case FIELD_CONTAINS_TRACKED_CHANGES:
+      return BooleanValue(revisions.hasTrackedChanges);
+    case FIELD_TRACK_CHANGES_ENABLED_DISABLED:
+      return IntegerValue(d.trackRevisions ? 0 : 1);
+    case FIELD_TRACKED_CHANGES_AUTHORS:
+      return AuthorsValue(revisions.authors);
+    case FIELD_TOTAL_REVISIONS:
+      return IntegerValue(s.total);
+    case FIELD_TOTAL_INSERTIONS:
+      return IntegerValue(s.insertions);
+    case FIELD_TOTAL_DELETIONS:
+      return IntegerValue(s.deletions);
+    case FIELD_TOTAL_MOVES:
+      return IntegerValue(s.moves);
+    case FIELD_TOTAL_FORMATTING_CHANGES:
+      return IntegerValue(s.formattingChanges);
+    default:
+      return FieldValue();
+  }
+}

@@ -1,0 +1,109 @@
+#include "editing/property_writer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char kCore[] = "docProps/core.xml";
+const char kApp[] = "docProps/app.xml";
+
+const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+const std::string kCoreOpen =
+    "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+    "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\" "
+    "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">";
+
+std::string Core(const std::string& inner) { return kDeclaration + kCoreOpen + inner + "</cp:coreProperties>"; }
+
+struct Case {
+  const char* label;
+  std::string entry;
+  std::string before;
+  std::string name;
+  std::string value;
+  std::string after;
+};
+
+TEST(PropertyWriterTest, SplicesOnlyTheElement) {
+  const Case cases[] = {
+      {"existing element: only its content changes", kCore,
+       Core("\n  <dc:title>Old</dc:title>\n  <dc:creator>Ann</dc:creator>\n"), "dc:title", "New",
+       Core("\n  <dc:title>New</dc:title>\n  <dc:creator>Ann</dc:creator>\n")},
+      {"value is escaped as text", kCore, Core("<dc:title>x</dc:title>"), "dc:title", "R&D <\"1\"> 'a'",
+       Core("<dc:title>R&amp;D &lt;\"1\"&gt; 'a'</dc:title>")},
+      {"attributes of the start tag stay", kCore,
+       Core("<dcterms:created xsi:type=\"dcterms:W3CDTF\">2001-01-01T00:00:00Z</dcterms:created>"),
+       "dcterms:created", "2020-02-03T04:05:06Z",
+       Core("<dcterms:created xsi:type=\"dcterms:W3CDTF\">2020-02-03T04:05:06Z</dcterms:created>")},
+      {"self-closing element gets content and an end tag", kCore, Core("<cp:keywords/>"), "cp:keywords", "a b",
+       Core("<cp:keywords>a b</cp:keywords>")},
+      {"blanks before the slash stay in the start tag", kCore, Core("<cp:keywords a=\"/\" \n/>"), "cp:keywords",
+       "k", Core("<cp:keywords a=\"/\" \n>k</cp:keywords>")},
+      {"empty value empties, never removes", kCore, Core("<dc:title>Old</dc:title>"), "dc:title", "",
+       Core("<dc:title></dc:title>")},
+      {"missing element goes before the root's end tag", kCore, Core("<dc:title>T</dc:title>\n"), "dc:subject",
+       "S", Core("<dc:title>T</dc:title>\n<dc:subject>S</dc:subject>")},
+      {"end tag with blanks before its bracket is found", kCore, Core("<dc:title>Old</dc:title >"), "dc:title",
+       "New", Core("<dc:title>New</dc:title >")},
+      {"nested at any depth", kApp, "<Properties><a><Company>X</Company></a></Properties>", "Company", "Y",
+       "<Properties><a><Company>Y</Company></a></Properties>"},
+      {"unprefixed core root; new element keeps its prefix", kCore,
+       "<coreProperties xmlns:dc=\"http://purl.org/dc/elements/1.1/\"></coreProperties>", "dc:title", "T",
+       "<coreProperties xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>T</dc:title></coreProperties>"},
+      {"element outside the root is not taken", kApp, "<x><Company>A</Company></x><Properties></Properties>",
+       "Company", "B", "<x><Company>A</Company></x><Properties><Company>B</Company></Properties>"},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.before;
+    EXPECT_TRUE(SetPartElementText(&text, c.entry, c.name, c.value)) << c.label;
+    EXPECT_EQ(text, c.after) << c.label;
+  }
+}
+
+TEST(PropertyWriterTest, DeclaresKnownPrefixesOnTheRoot) {
+  const Case cases[] = {
+      {"dc declared right after the root's name", kCore,
+       "<cp:coreProperties\n xmlns:cp=\"urn:cp\"></cp:coreProperties>", "dc:subject", "S",
+       "<cp:coreProperties xmlns:dc=\"http://purl.org/dc/elements/1.1/\"\n xmlns:cp=\"urn:cp\">"
+       "<dc:subject>S</dc:subject></cp:coreProperties>"},
+      {"dcterms declared, no type attribute", kCore, "<cp:coreProperties xmlns:cp=\"urn:cp\"></cp:coreProperties>",
+       "dcterms:created", "2020-01-01T00:00:00Z",
+       "<cp:coreProperties xmlns:dcterms=\"http://purl.org/dc/terms/\" xmlns:cp=\"urn:cp\">"
+       "<dcterms:created>2020-01-01T00:00:00Z</dcterms:created></cp:coreProperties>"},
+      {"cp declared on an unprefixed root", kCore, "<coreProperties></coreProperties>", "cp:revision", "3",
+       "<coreProperties "
+       "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\">"
+       "<cp:revision>3</cp:revision></coreProperties>"},
+      {"blanks around = still declare", kCore, "<coreProperties xmlns:dc = \"u\"></coreProperties>", "dc:title",
+       "T", "<coreProperties xmlns:dc = \"u\"><dc:title>T</dc:title></coreProperties>"},
+      {"a longer prefix does not declare", kCore, "<coreProperties xmlns:dcx=\"u\"></coreProperties>", "dc:title",
+       "T",
+       "<coreProperties xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcx=\"u\"><dc:title>T</dc:title>"
+       "</coreProperties>"},
+      {"unknown prefix: no declaration", kCore, "<coreProperties></coreProperties>", "foo:bar", "v",
+       "<coreProperties><foo:bar>v</foo:bar></coreProperties>"},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.before;
+    EXPECT_TRUE(SetPartElementText(&text, c.entry, c.name, c.value)) << c.label;
+    EXPECT_EQ(text, c.after) << c.label;
+  }
+}
+
+TEST(PropertyWriterTest, FailsWithoutARootAndLeavesTheText) {
+  const Case cases[] = {
+      {"prefixed extended root is not found", kApp, "<ep:Properties><Company>A</Company></ep:Properties>",
+       "Company", "B", ""},
+      {"self-closing root", kCore, "<cp:coreProperties/>", "dc:title", "T", ""},
+      {"root without end tag", kCore, "<cp:coreProperties><dc:title>x</dc:title>", "dc:title", "T", ""},
+      {"other entry names are not property parts", "word/settings.xml", "<Properties></Properties>", "Company",
+       "B", ""},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.before;
+    EXPECT_FALSE(SetPartElementText(&text, c.entry, c.name, c.value)) << c.label;
+    EXPECT_EQ(text, c.before) << c.label;
+  }
+}
+
+}  // namespace

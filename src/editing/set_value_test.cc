@@ -1,0 +1,347 @@
+#include "editing/set_value.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+
+#include "analysis/document_cache.h"
+#include "analysis/field_evaluation.h"
+#include "host/host_test_support.h"
+#include "package/package_reader.h"
+#include "plugin/exports.h"
+#include "plugin/field_catalogue.h"
+#include "support/docx_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kCoreInner =
+    "\n  <dc:title>Quarterly report</dc:title>\n  <dc:creator>Ann</dc:creator>\n"
+    "  <cp:revision>7</cp:revision>\n"
+    "  <dcterms:created xsi:type=\"dcterms:W3CDTF\">2001-01-01T00:00:00Z</dcterms:created>\n";
+const std::string kAppInner = "<Company>Old Co</Company><TotalTime>5</TotalTime>";
+const std::string kSettingsInner = "<w:zoom w:percent=\"100\"/><w:proofState w:spelling=\"clean\"/>";
+
+void* Ptr(const std::u16string& text) { return const_cast<char16_t*>(text.c_str()); }
+void* Ptr(const char* text) { return const_cast<char*>(text); }
+void* Number(intptr_t n) { return reinterpret_cast<void*>(n); }
+
+class SetValueTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ClearDocumentCache();
+    path_ = dir_.File("doc.docx");
+    ASSERT_TRUE(WriteDocx(path_, DocxWith({{"docProps/core.xml", CoreXml(kCoreInner)},
+                                           {"docProps/app.xml", AppXml(kAppInner)},
+                                           {"word/settings.xml", SettingsXml(kSettingsInner)}})));
+  }
+  void TearDown() override { ClearDocumentCache(); }
+
+  int Set(int field, int type, void* value, int flags = 0) {
+    return ContentSetValueW(U16(path_).c_str(), field, 0, type, value, flags);
+  }
+  int SetText(int field, const std::string& utf8) {
+    std::u16string wide = U16(utf8);
+    return Set(field, ft_stringw, Ptr(wide));
+  }
+  std::string Part(const char* entry) {
+    std::string text;
+    EXPECT_TRUE(ReadPackageEntry(path_, entry, &text)) << entry;
+    return text;
+  }
+  // Backdates the file so that any replacement shows in its time.
+  void Age() {
+    const fs::path file = fs::u8path(path_);
+    fs::last_write_time(file, fs::last_write_time(file) - std::chrono::hours(48));
+  }
+  fs::file_time_type Time() { return fs::last_write_time(fs::u8path(path_)); }
+
+  TempDir dir_;
+  TempDir logDir_;
+  host_test::ScopedLogFolder log_{logDir_.path()};
+  std::string path_;
+};
+
+TEST_F(SetValueTest, TextPropertyChangesOnlyItsElement) {
+  EXPECT_EQ(EvaluateField(path_, FIELD_TITLE).text, "Quarterly report");
+  ASSERT_EQ(SetText(FIELD_TITLE, "R&D <plan> \xC3\xA9"), ft_setsuccess);
+  std::string expected = CoreXml(kCoreInner);
+  expected.replace(expected.find("Quarterly report"), 16, "R&amp;D &lt;plan&gt; \xC3\xA9");
+  EXPECT_EQ(Part("docProps/core.xml"), expected);
+  // The cache was emptied: the next request sees the new file.
+  EXPECT_EQ(EvaluateField(path_, FIELD_TITLE).text, "R&D <plan> \xC3\xA9");
+
+  ASSERT_EQ(SetText(FIELD_COMPANY, "New Co"), ft_setsuccess);
+  EXPECT_EQ(Part("docProps/app.xml"), AppXml("<Company>New Co</Company><TotalTime>5</TotalTime>"));
+
+  ASSERT_EQ(SetText(FIELD_KEYWORDS, "k1 k2"), ft_setsuccess);
+  EXPECT_NE(Part("docProps/core.xml").find("<cp:keywords>k1 k2</cp:keywords></cp:coreProperties>"),
+            std::string::npos);
+}
+
+TEST_F(SetValueTest, UnchangedTextLeavesTheFileUntouched) {
+  const std::string bytes = ReadFileBytes(path_);
+  Age();
+  const auto time = Time();
+  EXPECT_EQ(SetText(FIELD_TITLE, "Quarterly report"), ft_setsuccess);
+  EXPECT_EQ(Time(), time);
+  EXPECT_EQ(ReadFileBytes(path_), bytes);
+
+  // "Last saved by" is written even when it is unchanged (here: empty).
+  EXPECT_EQ(Set(FIELD_LAST_SAVED_BY, ft_stringw, nullptr), ft_setsuccess);
+  EXPECT_NE(Time(), time);
+  EXPECT_NE(Part("docProps/core.xml").find("<cp:lastModifiedBy></cp:lastModifiedBy>"), std::string::npos);
+}
+
+TEST_F(SetValueTest, NullValueOrOtherTypeEmptiesTheText) {
+  ASSERT_EQ(Set(FIELD_TITLE, ft_datetime, Ptr(U16("ignored"))), ft_setsuccess);
+  EXPECT_NE(Part("docProps/core.xml").find("<dc:title></dc:title>"), std::string::npos);
+  ASSERT_EQ(SetText(FIELD_SUBJECT, "S"), ft_setsuccess);
+  ASSERT_EQ(Set(FIELD_SUBJECT, ft_stringw, nullptr), ft_setsuccess);
+  EXPECT_NE(Part("docProps/core.xml").find("<dc:subject></dc:subject>"), std::string::npos);
+}
+
+TEST_F(SetValueTest, DatesAndNumbers) {
+  HostFileTime time{};
+  const uint64_t value = 132593079670000000ull;  // 2021-03-04T05:06:07Z
+  time.dwLowDateTime = static_cast<uint32_t>(value);
+  time.dwHighDateTime = static_cast<uint32_t>(value >> 32);
+
+  const std::string bytes = ReadFileBytes(path_);
+  EXPECT_EQ(Set(FIELD_CREATED, ft_stringw, &time), ft_fieldempty);
+  EXPECT_EQ(Set(FIELD_CREATED, ft_datetime, nullptr), ft_fieldempty);
+  EXPECT_EQ(Set(FIELD_REVISION_NUMBER, ft_numeric_32, nullptr), ft_fieldempty);
+  EXPECT_EQ(ReadFileBytes(path_), bytes);
+
+  ASSERT_EQ(Set(FIELD_CREATED, ft_datetime, &time), ft_setsuccess);
+  ASSERT_EQ(Set(FIELD_PRINTED, ft_datetime, &time), ft_setsuccess);
+  const std::string core = Part("docProps/core.xml");
+  EXPECT_NE(core.find("<dcterms:created xsi:type=\"dcterms:W3CDTF\">2021-03-04T05:06:07Z</dcterms:created>"),
+            std::string::npos);
+  EXPECT_NE(core.find("<cp:lastPrinted>2021-03-04T05:06:07Z</cp:lastPrinted>"), std::string::npos);
+
+  const struct {
+    int field;
+    int32_t number;
+    const char* entry;
+    const char* element;
+  } numbers[] = {
+      {FIELD_REVISION_NUMBER, 0, "docProps/core.xml", "<cp:revision>0</cp:revision>"},
+      {FIELD_REVISION_NUMBER, -42, "docProps/core.xml", "<cp:revision>-42</cp:revision>"},
+      {FIELD_TOTAL_EDITING_TIME, 2147483647, "docProps/app.xml", "<TotalTime>2147483647</TotalTime>"},
+  };
+  for (const auto& n : numbers) {
+    int32_t number = n.number;
+    // The type does not matter for numbers.
+    ASSERT_EQ(Set(n.field, ft_string, &number), ft_setsuccess) << n.number;
+    EXPECT_NE(Part(n.entry).find(n.element), std::string::npos) << n.number;
+  }
+}
+
+TEST_F(SetValueTest, MissingPartIsAFileErrorAndChangesNothing) {
+  std::string bare = dir_.File("bare.docx");
+  ASSERT_TRUE(WriteDocx(bare, DocxWith({{"docProps/core.xml", CoreXml("")}})));
+  const std::string bytes = ReadFileBytes(bare);
+  std::u16string value = u"X";
+  int32_t number = 3;
+  EXPECT_EQ(ContentSetValueW(U16(bare).c_str(), FIELD_COMPANY, 0, ft_stringw, Ptr(value), 0), ft_fileerror);
+  EXPECT_EQ(ContentSetValueW(U16(bare).c_str(), FIELD_TOTAL_EDITING_TIME, 0, ft_numeric_32, &number, 0),
+            ft_fileerror);
+  EXPECT_EQ(ReadFileBytes(bare), bytes);
+  EXPECT_EQ(ListEntries(bare).size(), 4u);
+
+  // A root the writer cannot find: the element is not settable.
+  std::string odd = dir_.File("odd.docx");
+  ASSERT_TRUE(WriteDocx(odd, DocxWith({{"docProps/app.xml", "<ep:Properties xmlns:ep=\"urn:x\"/>"}})));
+  const std::string oddBytes = ReadFileBytes(odd);
+  EXPECT_EQ(ContentSetValueW(U16(odd).c_str(), FIELD_COMPANY, 0, ft_stringw, Ptr(value), 0), ft_fileerror);
+  EXPECT_EQ(ReadFileBytes(odd), oddBytes);
+  EXPECT_EQ(ContentSetValueW(U16(dir_.File("none.docx")).c_str(), FIELD_TITLE, 0, ft_stringw, Ptr(value), 0),
+            ft_fileerror);
+}
+
+TEST_F(SetValueTest, ResultsWithoutARoute) {
+  std::u16string value = u"x";
+  const std::string bytes = ReadFileBytes(path_);
+  for (int field : {8, 15, 16, 17, 18, 19, 20, 21, 22, 26, 29, 30, 31, 32, 33, 34, 1000, -2}) {
+    EXPECT_EQ(Set(field, ft_stringw, Ptr(value)), ft_notsupported) << field;
+    EXPECT_EQ(ContentSetValueW(nullptr, field, 0, ft_stringw, Ptr(value), 0), ft_fieldempty) << field;
+  }
+  EXPECT_EQ(ContentSetValueW(nullptr, FIELD_TITLE, 0, ft_stringw, Ptr(value), 0), ft_fieldempty);
+  const char16_t loneSurrogate[] = {u'a', 0xD800, 0};
+  EXPECT_EQ(ContentSetValueW(loneSurrogate, FIELD_TITLE, 0, ft_stringw, Ptr(value), 0), ft_fieldempty);
+  EXPECT_EQ(ReadFileBytes(path_), bytes);
+}
+
+TEST_F(SetValueTest, FieldMinusOneOnlyEmptiesTheCache) {
+  EvaluateField(path_, FIELD_TITLE);
+  const uint64_t loads = DocumentLoadCount();
+  EvaluateField(path_, FIELD_TITLE);
+  EXPECT_EQ(DocumentLoadCount(), loads);
+  EXPECT_EQ(ContentSetValueW(nullptr, -1, 0, 0, nullptr, 0), ft_setsuccess);
+  EvaluateField(path_, FIELD_TITLE);
+  EXPECT_GT(DocumentLoadCount(), loads);
+  EXPECT_EQ(ContentSetValue(nullptr, -1, 0, 0, nullptr, 0), ft_setsuccess);
+}
+
+TEST_F(SetValueTest, FlagsChangeNothing) {
+  std::string other = dir_.File("other.docx");
+  fs::copy_file(fs::u8path(path_), fs::u8path(other));
+  std::u16string value = u"Same";
+  ASSERT_EQ(Set(FIELD_TITLE, ft_stringw, Ptr(value), setflags_first_attribute | setflags_last_attribute),
+            ft_setsuccess);
+  ASSERT_EQ(ContentSetValueW(U16(other).c_str(), FIELD_TITLE, 0, ft_stringw, Ptr(value), 0), ft_setsuccess);
+  std::string a;
+  std::string b;
+  ASSERT_TRUE(ReadPackageEntry(path_, "docProps/core.xml", &a));
+  ASSERT_TRUE(ReadPackageEntry(other, "docProps/core.xml", &b));
+  EXPECT_EQ(a, b);
+}
+
+TEST_F(SetValueTest, SettingsSwitchesByChoiceTextOrNumber) {
+  struct Case {
+    int field;
+    void* value;
+    std::string settings;
+  } cases[] = {
+      {FIELD_AUTO_UPDATE_STYLES, Ptr("Yes"), "<w:zoom w:percent=\"100\"/><w:linkStyles w:val=\"true\"/>"},
+      {FIELD_TRACK_CHANGES_ENABLED_DISABLED, Ptr("Enabled"),
+       "<w:zoom w:percent=\"100\"/><w:linkStyles w:val=\"true\"/><w:trackRevisions w:val=\"true\"/>"},
+      {FIELD_AUTO_UPDATE_STYLES, Number(1), "<w:zoom w:percent=\"100\"/><w:trackRevisions w:val=\"true\"/>"},
+      {FIELD_ANONYMISATION, Ptr("Personal information, Date and time"),
+       "<w:zoom w:percent=\"100\"/><w:removePersonalInformation w:val=\"true\"/>"
+       "<w:removeDateAndTime w:val=\"true\"/><w:trackRevisions w:val=\"true\"/>"},
+      {FIELD_ANONYMISATION, Ptr("Date and time"),
+       "<w:zoom w:percent=\"100\"/><w:removeDateAndTime w:val=\"true\"/><w:trackRevisions w:val=\"true\"/>"},
+      {FIELD_TRACK_CHANGES_ENABLED_DISABLED, Ptr("Disabled"),
+       "<w:zoom w:percent=\"100\"/><w:removeDateAndTime w:val=\"true\"/>"},
+      {FIELD_ANONYMISATION, Ptr("No"), "<w:zoom w:percent=\"100\"/>"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Set(c.field, ft_multiplechoice, c.value), ft_setsuccess) << c.settings;
+    EXPECT_EQ(Part("word/settings.xml"), SettingsXml(c.settings + "<w:proofState w:spelling=\"clean\"/>"));
+  }
+
+  const std::string bytes = ReadFileBytes(path_);
+  EXPECT_EQ(Set(FIELD_AUTO_UPDATE_STYLES, ft_multiplechoice, Ptr("Enabled")), ft_fieldempty);
+  EXPECT_EQ(Set(FIELD_TRACK_CHANGES_ENABLED_DISABLED, ft_multiplechoice, Ptr("Maybe")), ft_fieldempty);
+  EXPECT_EQ(Set(FIELD_ANONYMISATION, ft_multiplechoice, Number(5)), ft_fieldempty);
+  EXPECT_EQ(Set(FIELD_ANONYMISATION, ft_multiplechoice, nullptr), ft_fieldempty);
+  EXPECT_EQ(ReadFileBytes(path_), bytes);
+}
+
+TEST_F(SetValueTest, ProtectionKindsAndPasswords) {
+  const std::string rest = "<w:proofState w:spelling=\"clean\"/>";
+  std::u16string readOnly = u"Read-only";
+  ASSERT_EQ(Set(FIELD_DOCUMENT_PROTECTION, ft_stringw, Ptr(readOnly)), ft_setsuccess);
+  EXPECT_EQ(Part("word/settings.xml"),
+            SettingsXml("<w:zoom w:percent=\"100\"/><w:documentProtection w:edit=\"readOnly\" w:enforcement=\"1\"/>" +
+                        rest));
+
+  std::u16string noPassword = u"Filling in forms|";
+  ASSERT_EQ(Set(FIELD_DOCUMENT_PROTECTION, ft_stringw, Ptr(noPassword)), ft_setsuccess);
+  EXPECT_NE(Part("word/settings.xml").find("<w:documentProtection w:edit=\"forms\" w:enforcement=\"1\"/>"),
+            std::string::npos);
+
+  // The same password twice: two different salts, two different hashes.
+  std::u16string comments = u"Comments|s\u00E9cret|with bar";
+  std::string salts[2];
+  for (std::string& salt : salts) {
+    ASSERT_EQ(Set(FIELD_DOCUMENT_PROTECTION, ft_stringw, Ptr(comments)), ft_setsuccess);
+    const std::string settings = Part("word/settings.xml");
+    const size_t at = settings.find("<w:documentProtection w:edit=\"comments\" w:enforcement=\"1\" "
+                                    "w:cryptProviderType=\"rsaAES\" w:cryptAlgorithmClass=\"hash\" "
+                                    "w:cryptAlgorithmType=\"typeAny\" w:cryptAlgorithmSid=\"14\" "
+                                    "w:cryptSpinCount=\"100000\" w:hash=\"");
+    ASSERT_NE(at, std::string::npos) << settings;
+    EXPECT_EQ(settings.find("<w:documentProtection", at + 1), std::string::npos);
+    const size_t saltAt = settings.find("w:salt=\"", at) + 8;
+    salt = settings.substr(saltAt, settings.find('"', saltAt) - saltAt);
+    EXPECT_EQ(salt.size(), 24u);
+    EXPECT_EQ(settings.find("s\xC3\xA9"), std::string::npos);  // never stored in the clear
+  }
+  EXPECT_NE(salts[0], salts[1]);
+
+  std::u16string off = u"No protection";
+  ASSERT_EQ(Set(FIELD_DOCUMENT_PROTECTION, ft_stringw, Ptr(off)), ft_setsuccess);
+  EXPECT_EQ(Part("word/settings.xml"), SettingsXml(kSettingsInner));
+
+  const std::string bytes = ReadFileBytes(path_);
+  for (const std::u16string& refused : {std::u16string(u"|"), std::u16string(u"read-only|pw"), std::u16string()}) {
+    EXPECT_EQ(Set(FIELD_DOCUMENT_PROTECTION, ft_stringw, Ptr(refused)), ft_fileerror);
+  }
+  EXPECT_EQ(Set(FIELD_DOCUMENT_PROTECTION, ft_stringw, nullptr), ft_fieldempty);
+  EXPECT_EQ(ReadFileBytes(path_), bytes);
+}
+
+TEST_F(SetValueTest, RenamesAuthors) {
+  const std::string document =
+      DocumentXml("<w:p><w:ins w:id=\"1\" w:author=\"Alice\"><w:r><w:t>a</w:t></w:r></w:ins></w:p>");
+  const std::string comments =
+      "<w:comments xmlns:w=\"urn:w\"><w:comment w:id=\"0\" w:author=\"Dana\"/></w:comments>";
+  ASSERT_TRUE(WriteDocx(path_, DocxWith({{"word/document.xml", document}, {"word/comments.xml", comments}})));
+
+  const std::string bytes = ReadFileBytes(path_);
+  std::u16string nothing = u"Alice|";
+  EXPECT_EQ(Set(FIELD_TRACKED_CHANGES_AUTHORS, ft_stringw, Ptr(nothing)), ft_fieldempty);
+  EXPECT_EQ(Set(FIELD_TRACKED_CHANGES_AUTHORS, ft_stringw, nullptr), ft_fieldempty);
+  std::u16string nobody = u"Zed|Bob";
+  EXPECT_EQ(Set(FIELD_TRACKED_CHANGES_AUTHORS, ft_stringw, Ptr(nobody)), ft_setsuccess);
+  EXPECT_EQ(ReadFileBytes(path_), bytes);
+
+  std::u16string request = u"PAIR\tAlice\tBob\nALL\tCarol";
+  ASSERT_EQ(Set(FIELD_TRACKED_CHANGES_AUTHORS, ft_stringw, Ptr(request)), ft_setsuccess);
+  EXPECT_NE(Part("word/document.xml").find("w:author=\"Bob\""), std::string::npos);
+  EXPECT_NE(Part("word/comments.xml").find("w:author=\"Carol\""), std::string::npos);
+}
+
+TEST_F(SetValueTest, NarrowEntryConvertsNameAndStrings) {
+  ASSERT_EQ(ContentSetValue(path_.c_str(), FIELD_TITLE, 0, ft_string, Ptr("Narrow title"), 0), ft_setsuccess);
+  EXPECT_NE(Part("docProps/core.xml").find("<dc:title>Narrow title</dc:title>"), std::string::npos);
+  int32_t number = 12;
+  ASSERT_EQ(ContentSetValue(path_.c_str(), FIELD_REVISION_NUMBER, 0, ft_numeric_32, &number, 0), ft_setsuccess);
+  EXPECT_NE(Part("docProps/core.xml").find("<cp:revision>12</cp:revision>"), std::string::npos);
+  ASSERT_EQ(ContentSetValue(path_.c_str(), FIELD_TRACK_CHANGES_ENABLED_DISABLED, 0, ft_multiplechoice,
+                            Ptr("Enabled"), 0),
+            ft_setsuccess);
+  EXPECT_NE(Part("word/settings.xml").find("<w:trackRevisions w:val=\"true\"/>"), std::string::npos);
+  EXPECT_EQ(ContentSetValue(nullptr, FIELD_TITLE, 0, ft_string, Ptr("x"), 0), ft_fieldempty);
+}
+
+TEST_F(SetValueTest, LogLines) {
+  host_test::ClearLog();
+  std::u16string protection = u"Comments|hunter2";
+  ASSERT_EQ(Set(FIELD_DOCUMENT_PROTECTION, ft_stringw, Ptr(protection)), ft_setsuccess);
+  void* maybe = Ptr("Maybe");
+  EXPECT_EQ(Set(FIELD_AUTO_UPDATE_STYLES, ft_multiplechoice, maybe), ft_fieldempty);
+  void* yes = Ptr("Yes");
+  ASSERT_EQ(Set(FIELD_AUTO_UPDATE_STYLES, ft_multiplechoice, yes), ft_setsuccess);
+  ASSERT_EQ(ContentSetValue(path_.c_str(), FIELD_ANONYMISATION, 0, ft_multiplechoice, Number(2), 0),
+            ft_setsuccess);
+
+  auto pointer = [](const void* p) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%p", p);
+    return std::string(text);
+  };
+  const std::vector<std::string> expected = {
+      "ContentSetValueW called: fieldIndex=23 fieldType=11 fieldValue=" + pointer(Ptr(protection)),
+      "ContentSetValueW called: fieldIndex=24 fieldType=7 fieldValue=" + pointer(maybe),
+      "FIELD_AUTO_UPDATE_STYLES: fieldValue=" + pointer(maybe) + " nestedChoice=(null)",
+      "ContentSetValueW called: fieldIndex=24 fieldType=7 fieldValue=" + pointer(yes),
+      "FIELD_AUTO_UPDATE_STYLES: fieldValue=" + pointer(yes) + " nestedChoice=Yes",
+      "FIELD_AUTO_UPDATE_STYLES: idx=0 enable=1",
+      "FIELD_AUTO_UPDATE_STYLES: idx=0 enable=1 saved=1",
+      "ContentSetValue called: fieldIndex=25",
+      "ContentSetValueW called: fieldIndex=25 fieldType=7 fieldValue=" + pointer(Number(2)),
+      "FIELD_ANONYMISATION: fieldValue=" + pointer(Number(2)) + " nestedChoice=(null)",
+      "FIELD_ANONYMISATION: idx=2 removePI=0 removeDate=1 saved=1",
+  };
+  EXPECT_EQ(host_test::ReadLogLines(), expected);
+  EXPECT_EQ(host_test::ReadWhole(DebugLogPath()).find("hunter2"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+#include "editing/settings_patcher.h"
+
+#include "analysis/document_cache.h"
+#include "editing/tag_scanner.h"
+#include "package/package_reader.h"
+#include "package/package_rewriter.h"
+
+namespace {
+
+struct OrderKey {
+  const char* name;
+  int key;
+};
+
+// The children we may insert, and the ones we expect to meet around them, in
+// the order the WordprocessingML settings schema gives them.
+constexpr OrderKey kSettingsOrder[] = {
+    {"w:zoom", 30},
+    {"w:removePersonalInformation", 40},
+    {"w:removeDateAndTime", 50},
+    {"w:linkStyles", 260},
+    {"w:trackRevisions", 320},
+    {"w:documentProtection", 350},
+    {"w:defaultTabStop", 390},
+    {"w:compat", 720},
+    {"w:rsids", 740},
+    {"w:mathPr", 750},
+    {"w:themeFontLang", 770},
+    {"w:clrSchemeMapping", 780},
+    {"w:shapeDefaults", 790},
+    {"w:decimalSymbol", 870},
+    {"w:listSeparator", 880},
+};
+
+constexpr int kUnlistedOrderKey = 999;
+
+const std::vector<std::string>& SettingsRootNames() {
+  static const std::vector<std::string> names = {"w:settings", "settings"};
+  return names;
+}
+
+// Reads the settings part, lets `patch` edit it, and writes the package once.
+template <typename Patch>
+bool PatchSettingsPart(const std::string& path, Patch patch) {
+  std::string text;
+  if (!ReadPackageEntry(path, kSettingsEntry, &text)) return false;
+  if (!patch(&text)) return false;
+  if (!RewritePackagePart(path, kSettingsEntry, text)) return false;
+  ClearDocumentCache();
+  return true;
+}
+
+}  // namespace
+
+int SettingsOrderKey(const std::string& qualifiedName) {
+  for (const OrderKey& entry : kSettingsOrder) {
+    if (qualifiedName == entry.name) return entry.key;
+  }
+  return kUnlistedOrderKey;
+}
+
+bool FindSettingsContent(const std::string& text, size_t* contentStart, size_t* contentEnd) {
+  return FindRootContent(text, SettingsRootNames(), contentStart, contentEnd);
+}
+
+long long FindInsertionPoint(const std::string& text, const std::string& qualifiedName) {
+  size_t contentStart = 0;
+  size_t contentEnd = 0;
+  if (!FindSettingsContent(text, &contentStart, &contentEnd)) return -1;
+  const int key = SettingsOrderKey(qualifiedName);
+  size_t at = contentStart;
+  for (;;) {
+    at = text.find('<', at);
+    if (at == std::string::npos || at >= contentEnd) return static_cast<long long>(contentEnd);
+    char next = at + 1 < text.size() ? text[at + 1] : '\0';
+    if (next == '/' || next == '?' || next == '!') {
+      ++at;
+      continue;
+    }
+    const std::string childName = ReadTagName(text, at + 1);
+    if (key < SettingsOrderKey(childName)) return static_cast<long long>(at);
+    ElementSpan child;
+    if (!FindElementInText(text, {childName}, at, contentEnd, &child)) return -1;
+    at = child.end;
+  }
+}
+
+bool PatchSettingsElement(std::string* text, const std::vector<std::string>& names, const std::string& orderName,
+                          const std::string& elementText, bool set) {
+  size_t contentStart = 0;
+  size_t contentEnd = 0;
+  ElementSpan existing;
+  if (FindSettingsContent(*text, &contentStart, &contentEnd) &&
+      FindElementInText(*text, names, contentStart, contentEnd, &existing)) {
+    if (set) {
+      text->replace(existing.start, existing.end - existing.start, elementText);
+    } else {
+      text->erase(existing.start, existing.end - existing.start);
+    }
+    return true;
+  }
+  if (!set) return true;
+  long long at = FindInsertionPoint(*text, orderName);
+  if (at < 0) return false;
+  text->insert(static_cast<size_t>(at), elementText);
+  return true;
+}
+
+bool SetSettingsSwitch(const std::string& path, const std::string& local, bool enable) {
+  const std::string qualified = "w:" + local;
+  const std::string element = "<" + qualified + " w:val=\"true\"/>";
+  return PatchSettingsPart(path, [&](std::string* text) {
+    return PatchSettingsElement(text, {qualified, local}, qualified, element, enable);
+  });
+}
+
+bool SetAnonymisation(const std::string& path, bool removePersonalInformation, bool removeDateAndTime) {
+  return PatchSettingsPart(path, [&](std::string* text) {
+    return PatchSettingsElement(text, {"w:removePersonalInformation", "removePersonalInformation"},
+                                "w:removePersonalInformation",
+                                "<w:removePersonalInformation w:val=\"true\"/>", removePersonalInformation) &&
+           PatchSettingsElement(text, {"w:removeDateAndTime", "removeDateAndTime"}, "w:removeDateAndTime",
+                                "<w:removeDateAndTime w:val=\"true\"/>", removeDateAndTime);
+  });
+}

@@ -1,0 +1,118 @@
+#include "editing/xml_escaping.h"
+
+#include <cstdlib>
+
+namespace {
+
+void AppendUtf8(unsigned long codePoint, std::string* out) {
+  if (codePoint < 0x80) {
+    out->push_back(static_cast<char>(codePoint));
+  } else if (codePoint < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
+    out->push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+  } else if (codePoint < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+  } else if (codePoint < 0x110000) {
+    out->push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+  }
+  // Beyond Unicode: the reference vanishes rather than producing a byte
+  // sequence no reader accepts.
+}
+
+// A character reference counts only when strtoul consumes the whole name
+// after "#" (or "#x") and reads at least one digit.
+bool ReadCharacterReference(const std::string& name, unsigned long* codePoint) {
+  int base = 10;
+  size_t digitsAt = 1;
+  if (name.size() >= 3 && (name[1] == 'x' || name[1] == 'X')) {
+    base = 16;
+    digitsAt = 2;
+  }
+  const std::string digits = name.substr(digitsAt);
+  const char* begin = digits.c_str();
+  char* end = nullptr;
+  unsigned long value = std::strtoul(begin, &end, base);
+  if (end == begin || end != begin + digits.size()) return false;
+  *codePoint = value;
+  return true;
+}
+
+}  // namespace
+
+std::string EscapeXmlText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string EscapeXmlAttribute(const std::string& text, char quote) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '&') {
+      out += "&amp;";
+    } else if (c == '<') {
+      out += "&lt;";
+    } else if (c == '>') {
+      out += "&gt;";
+    } else if (c == '"' && quote == '"') {
+      out += "&quot;";
+    } else if (c == '\'' && quote == '\'') {
+      out += "&apos;";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string UnescapeXml(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t p = 0;
+  while (p < text.size()) {
+    if (text[p] != '&') {
+      out.push_back(text[p]);
+      ++p;
+      continue;
+    }
+    size_t q = text.find(';', p + 1);
+    if (q == std::string::npos) {
+      out.push_back('&');
+      ++p;
+      continue;
+    }
+    const std::string name = text.substr(p + 1, q - p - 1);
+    unsigned long codePoint = 0;
+    if (name == "amp") {
+      out.push_back('&');
+    } else if (name == "lt") {
+      out.push_back('<');
+    } else if (name == "gt") {
+      out.push_back('>');
+    } else if (name == "quot") {
+      out.push_back('"');
+    } else if (name == "apos") {
+      out.push_back('\'');
+    } else if (!name.empty() && name[0] == '#' && ReadCharacterReference(name, &codePoint)) {
+      AppendUtf8(codePoint, &out);
+    } else {
+      out.append(text, p, q - p + 1);
+    }
+    p = q + 1;
+  }
+  return out;
+}

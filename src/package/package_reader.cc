@@ -1,0 +1,269 @@
+#include "package/package_reader.h"
+
+#include <tinyxml2.h>
+#include <zip.h>
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "package/package_archive_data.h"
+#include "package/stored_entry_names.h"
+#include "platform/platform.h"
+
+const char StandardXmlDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+const char kCorePropertiesEntry[] = "docProps/core.xml";
+const char kAppPropertiesEntry[] = "docProps/app.xml";
+const char kCommentsEntry[] = "word/comments.xml";
+const char kSettingsEntry[] = "word/settings.xml";
+const char kDocumentEntry[] = "word/document.xml";
+const char kContentTypesEntry[] = "[Content_Types].xml";
+const char kRelationshipsEntry[] = "_rels/.rels";
+
+PackageArchive::PackageArchive() = default;
+
+PackageArchive::~PackageArchive() = default;
+
+bool PackageArchive::IsOpen() const { return data && data->zip; }
+
+namespace {
+
+// Size of the ZIP end-of-central-directory record, the smallest archive.
+constexpr uint64_t kSmallestArchive = 22;
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualIgnoringAsciiCase(const std::string& stored, const char* name) {
+  size_t length = std::strlen(name);
+  if (stored.size() != length) return false;
+  for (size_t i = 0; i < length; ++i) {
+    if (AsciiLower(stored[i]) != AsciiLower(name[i])) return false;
+  }
+  return true;
+}
+
+bool StartsWith(const std::string& text, const char* prefix) {
+  return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+bool EndsWith(const std::string& text, const char* suffix) {
+  size_t length = std::strlen(suffix);
+  return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
+}
+
+bool IsNormalizedEntry(const std::string& name) {
+  return name.find("docProps/") != std::string::npos || name.find("word/") != std::string::npos ||
+         name == kContentTypesEntry || (name.size() >= 5 && EndsWith(name, ".xml"));
+}
+
+}  // namespace
+
+bool OpenPackage(const std::string& path, PackageArchive* archive) {
+  if (!archive) return false;
+  archive->data.reset();
+  FILE* file = OpenFileForReading(path);
+  if (!file) return false;
+
+  zip_error_t error;
+  zip_error_init(&error);
+  // The source owns the file from here on and closes it when freed.
+  zip_source_t* source = zip_source_filep_create(file, 0, -1, &error);
+  zip_error_fini(&error);
+  if (!source) {
+    CloseFile(file);
+    return false;
+  }
+  // libzip takes an empty file for an empty archive; a package is never that.
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_source_stat(source, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) || stat.size < kSmallestArchive) {
+    zip_source_free(source);
+    return false;
+  }
+  // No consistency checks: real Word files fail some of them.
+  zip_error_init(&error);
+  zip_t* zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+  zip_error_fini(&error);
+  if (!zip) {
+    zip_source_free(source);
+    return false;
+  }
+
+  auto data = std::make_unique<PackageArchiveData>();
+  data->zip = zip;
+  if (!ReadStoredEntryNames(zip, source, &data->names)) return false;  // closed with data
+  archive->data = std::move(data);
+  return true;
+}
+
+uint64_t PackageEntryCount(const PackageArchive& archive) {
+  return archive.IsOpen() ? archive.data->names.size() : 0;
+}
+
+bool PackageEntryName(const PackageArchive& archive, uint64_t index, std::string* name) {
+  if (!archive.IsOpen() || index >= archive.data->names.size()) return false;
+  *name = archive.data->names[static_cast<size_t>(index)];
+  return true;
+}
+
+int64_t LocatePackageEntry(const PackageArchive& archive, const char* name) {
+  if (!archive.IsOpen() || !name) return -1;
+  const std::vector<std::string>& names = archive.data->names;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (EqualIgnoringAsciiCase(names[i], name)) return static_cast<int64_t>(i);
+  }
+  return -1;
+}
+
+bool ExtractPackageEntryWithin(const PackageArchive& archive, uint64_t index, uint64_t maxSize, std::string* bytes) {
+  if (!archive.IsOpen() || !bytes || index >= archive.data->names.size()) return false;
+  zip_t* zip = archive.data->zip;
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(zip, index, ZIP_FL_ENC_RAW, &stat) != 0) return false;
+  // The declared size decides before anything is allocated; a size that lies
+  // is caught below, since libzip checks size and CRC at the end of the data.
+  if (!(stat.valid & ZIP_STAT_SIZE) || stat.size > maxSize) return false;
+  if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE) return false;
+
+  zip_file_t* file = zip_fopen_index(zip, index, 0);
+  if (!file) return false;
+  bool ok = true;
+  std::string content;
+  try {
+    content.resize(static_cast<size_t>(stat.size));
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  size_t got = 0;
+  while (ok && got < content.size()) {
+    zip_int64_t n = zip_fread(file, &content[got], content.size() - got);
+    if (n <= 0) {
+      ok = false;
+    } else {
+      got += static_cast<size_t>(n);
+    }
+  }
+  if (ok) {
+    // Reading on to the end lets libzip compare the CRC and the true size.
+    char beyond;
+    ok = zip_fread(file, &beyond, 1) == 0;
+  }
+  if (zip_fclose(file) != 0) ok = false;
+  if (!ok) return false;
+  bytes->swap(content);
+  return true;
+}
+
+bool ExtractPackageEntry(const PackageArchive& archive, uint64_t index, std::string* bytes) {
+  return ExtractPackageEntryWithin(archive, index, kMaxEntrySize, bytes);
+}
+
+bool ReadArchiveEntry(const PackageArchive& archive, const char* entryName, std::string* bytes) {
+  int64_t index = LocatePackageEntry(archive, entryName);
+  if (index < 0) return false;
+  return ExtractPackageEntry(archive, static_cast<uint64_t>(index), bytes);
+}
+
+bool ReadPackageEntry(const std::string& path, const char* entryName, std::string* bytes) {
+  PackageArchive archive;
+  if (!OpenPackage(path, &archive)) return false;
+  return ReadArchiveEntry(archive, entryName, bytes);
+}
+
+bool ReadArchivePartText(const PackageArchive& archive, const char* entryName, std::string* text) {
+  std::string bytes;
+  if (!text || !ReadArchiveEntry(archive, entryName, &bytes)) return false;
+  NormalizePartText(entryName, &bytes);
+  text->swap(bytes);
+  return true;
+}
+
+bool ReadPackagePartText(const std::string& path, const char* entryName, std::string* text) {
+  PackageArchive archive;
+  if (!OpenPackage(path, &archive)) return false;
+  return ReadArchivePartText(archive, entryName, text);
+}
+
+void NormalizePartText(const char* entryName, std::string* text) {
+  if (!entryName || !text || !IsNormalizedEntry(entryName)) return;
+
+  if (!IsValidUtf8(*text)) {
+    std::string converted = ConvertAnsiToUtf8(*text);
+    if (!converted.empty()) text->swap(converted);
+  }
+  if (StartsWith(*text, "\xEF\xBB\xBF")) text->erase(0, 3);
+
+  if (!StartsWith(*text, "<?xml")) {
+    text->insert(0, StandardXmlDeclaration);
+    return;
+  }
+  size_t close = text->find("?>");
+  if (close == std::string::npos) return;
+  size_t declarationEnd = close + 2;
+  // The test is case-sensitive on purpose: "utf-8" is replaced as well.
+  if (text->substr(0, declarationEnd).find("UTF-8") != std::string::npos) return;
+  text->replace(0, declarationEnd, StandardXmlDeclaration);
+}
+
+bool IsValidUtf8(const std::string& bytes) {
+  size_t i = 0;
+  const size_t size = bytes.size();
+  while (i < size) {
+    unsigned char lead = static_cast<unsigned char>(bytes[i]);
+    size_t length;
+    if (lead < 0x80) {
+      length = 1;
+    } else if ((lead & 0xE0) == 0xC0) {
+      length = 2;
+    } else if ((lead & 0xF0) == 0xE0) {
+      length = 3;
+    } else if ((lead & 0xF8) == 0xF0) {
+      length = 4;
+    } else {
+      return false;
+    }
+    if (length > size - i) return false;
+    for (size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+std::string ConvertAnsiToUtf8(const std::string& bytes) { return ConvertLegacyTextToUtf8(bytes); }
+
+bool IsWordXmlPartName(const std::string& name) {
+  return StartsWith(name, "word/") && name.find(".xml") != std::string::npos;
+}
+
+void ForEachWordXmlPartText(const PackageArchive& archive,
+                            const std::function<void(const std::string& name, std::string& text)>& visitor) {
+  uint64_t count = PackageEntryCount(archive);
+  for (uint64_t i = 0; i < count; ++i) {
+    const std::string& name = archive.data->names[static_cast<size_t>(i)];
+    if (!IsWordXmlPartName(name)) continue;
+    std::string text;
+    if (!ExtractPackageEntry(archive, i, &text) || text.empty()) continue;
+    visitor(name, text);
+  }
+}
+
+void ForEachWordXmlPart(const std::string& path, const std::function<void(tinyxml2::XMLElement*)>& visitor,
+                        const std::function<bool()>& stop) {
+  PackageArchive archive;
+  if (!OpenPackage(path, &archive)) return;
+  uint64_t count = PackageEntryCount(archive);
+  for (uint64_t i = 0; i < count; ++i) {
+    if (stop && stop()) break;
+    if (!IsWordXmlPartName(archive.data->names[static_cast<size_t>(i)])) continue;
+    std::string text;
+    if (!ExtractPackageEntry(archive, i, &text) || text.empty()) continue;
+    tinyxml2::XMLDocument document;
+    // The parser takes the text up to its first NUL byte.
+    if (document.Parse(text.c_str()) != tinyxml2::XML_SUCCESS) continue;
+    visitor(document.FirstChildElement());
+  }
+}

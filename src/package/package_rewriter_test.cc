@@ -1,0 +1,370 @@
+#include "package/package_rewriter.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "package/handmade_zip_for_tests.h"
+#include "package/package_reader.h"
+#include "platform/platform.h"
+#include "support/docx_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// An entry as it lies in the archive, before any inflating.
+struct RawEntry {
+  std::string name;
+  int32_t method = 0;
+  uint32_t crc = 0;
+  time_t mtime = 0;
+  uint64_t size = 0;
+  uint8_t opsys = 0;
+  uint32_t attributes = 0;
+  std::string extraFields;  ///< id, length and data of each, directory record and local header
+  std::string compressed;
+
+  bool operator==(const RawEntry& o) const {
+    return name == o.name && method == o.method && crc == o.crc && mtime == o.mtime && size == o.size &&
+           opsys == o.opsys && attributes == o.attributes && extraFields == o.extraFields &&
+           compressed == o.compressed;
+  }
+};
+
+std::vector<RawEntry> RawEntries(const std::string& path) {
+  std::vector<RawEntry> entries;
+  PackageArchive names;
+  if (!OpenPackage(path, &names)) return entries;
+  int error = 0;
+  zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  if (!zip) return entries;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
+    auto index = static_cast<zip_uint64_t>(i);
+    RawEntry entry;
+    PackageEntryName(names, index, &entry.name);
+    zip_stat_t stat;
+    zip_stat_index(zip, index, 0, &stat);
+    entry.method = stat.comp_method;
+    entry.crc = stat.crc;
+    entry.mtime = stat.mtime;
+    entry.size = stat.size;
+    zip_file_get_external_attributes(zip, index, 0, &entry.opsys, &entry.attributes);
+    for (zip_flags_t where : {ZIP_FL_CENTRAL, ZIP_FL_LOCAL}) {
+      for (zip_int16_t k = 0; k < zip_file_extra_fields_count(zip, index, where); ++k) {
+        zip_uint16_t id = 0;
+        zip_uint16_t length = 0;
+        const zip_uint8_t* data = zip_file_extra_field_get(zip, index, static_cast<zip_uint16_t>(k), &id, &length, where);
+        entry.extraFields += std::to_string(id) + ":" + std::to_string(length) + ":";
+        if (data) entry.extraFields.append(reinterpret_cast<const char*>(data), length);
+      }
+    }
+    entry.compressed.resize(static_cast<size_t>(stat.comp_size));
+    if (zip_file_t* file = zip_fopen_index(zip, index, ZIP_FL_COMPRESSED)) {
+      zip_int64_t n = entry.compressed.empty() ? 0 : zip_fread(file, &entry.compressed[0], entry.compressed.size());
+      entry.compressed.resize(n < 0 ? 0 : static_cast<size_t>(n));
+      zip_fclose(file);
+    }
+    entries.push_back(entry);
+  }
+  zip_discard(zip);
+  return entries;
+}
+
+const RawEntry* FindRaw(const std::vector<RawEntry>& entries, const std::string& name) {
+  for (const RawEntry& e : entries) {
+    if (e.name == name) return &e;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> FilesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& item : fs::directory_iterator(fs::u8path(dir))) names.push_back(item.path().filename().u8string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ArchiveComment(const std::string& path) {
+  int error = 0;
+  zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  if (!zip) return "(unreadable)";
+  int length = 0;
+  const char* comment = zip_get_archive_comment(zip, &length, ZIP_FL_ENC_RAW);
+  std::string result = comment ? std::string(comment, static_cast<size_t>(length)) : "";
+  zip_discard(zip);
+  return result;
+}
+
+bool SetArchiveComment(const std::string& path, const std::string& comment) {
+  int error = 0;
+  zip_t* zip = zip_open(path.c_str(), 0, &error);
+  if (!zip) return false;
+  if (zip_set_archive_comment(zip, comment.data(), static_cast<zip_uint16_t>(comment.size())) != 0) {
+    zip_discard(zip);
+    return false;
+  }
+  return zip_close(zip) == 0;
+}
+
+std::string Entry(const std::string& path, const char* name) {
+  std::string bytes;
+  return ReadPackageEntry(path, name, &bytes) ? bytes : "(absent)";
+}
+
+TEST(PackageRewriter, ReplacesEditedEntriesInPlaceAndCopiesTheRestAsStored) {
+  TempDir dir;
+  std::string path = dir.File("a.docx");
+  ASSERT_TRUE(WriteDocx(path, DocxWith({{"docProps/core.xml", CoreXml("<dc:title>Old</dc:title>")},
+                                        {"docProps/app.xml", AppXml("<Company>C</Company>")},
+                                        {"word/settings.xml", SettingsXml("")}})));
+  ASSERT_TRUE(SetArchiveComment(path, "a comment the new package drops"));
+  std::vector<std::string> before = ListEntries(path);
+  std::vector<RawEntry> rawBefore = RawEntries(path);
+  ASSERT_EQ(rawBefore.size(), before.size());
+
+  std::string core = CoreXml("<dc:title>New</dc:title>");
+  ASSERT_TRUE(RewritePackagePart(path, kCorePropertiesEntry, core));
+
+  EXPECT_EQ(ListEntries(path), before);
+  EXPECT_EQ(Entry(path, kCorePropertiesEntry), core);
+  std::vector<RawEntry> rawAfter = RawEntries(path);
+  ASSERT_EQ(rawAfter.size(), rawBefore.size());
+  for (size_t i = 0; i < rawBefore.size(); ++i) {
+    if (rawBefore[i].name == kCorePropertiesEntry) {
+      EXPECT_EQ(rawAfter[i].method, ZIP_CM_DEFLATE);
+      EXPECT_EQ(rawAfter[i].size, core.size());
+    } else {
+      EXPECT_TRUE(rawAfter[i] == rawBefore[i]) << rawBefore[i].name;
+    }
+  }
+  EXPECT_EQ(ArchiveComment(path), "");
+  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"a.docx"});
+}
+
+TEST(PackageRewriter, AppendsNewNamesInByteOrderAndMatchesNamesExactly) {
+  TempDir dir;
+  std::string path = dir.File("a.docx");
+  ASSERT_TRUE(WriteDocx(path, DocxWith({{"docProps/core.xml", CoreXml("")}})));
+  std::vector<std::string> before = ListEntries(path);
+  std::string document = Entry(path, kDocumentEntry);
+
+  PartEdits edits = {{"word/zeta.xml", "<z/>"},
+                     {"customXml/item1.xml", "<c/>"},
+                     {"Word/A.xml", "<a/>"},
+                     {"WORD/DOCUMENT.XML", "<not-the-document/>"},
+                     {"docProps/core.xml", "<core/>"}};
+  ASSERT_TRUE(RewritePackage(path, edits));
+
+  std::vector<std::string> expected = before;
+  for (const char* name : {"WORD/DOCUMENT.XML", "Word/A.xml", "customXml/item1.xml", "word/zeta.xml"})
+    expected.push_back(name);
+  EXPECT_EQ(ListEntries(path), expected);
+  EXPECT_EQ(Entry(path, kDocumentEntry), document);
+  EXPECT_EQ(Entry(path, kCorePropertiesEntry), "<core/>");
+  EXPECT_EQ(Entry(path, "customXml/item1.xml"), "<c/>");
+  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"a.docx"});
+}
+
+TEST(PackageRewriter, KeepsStoredAndEmptyEntriesAsTheyWere) {
+  // Word leaves some entries stored; a copy must not deflate them.
+  std::vector<HandmadeEntry> entries = {{"[Content_Types].xml", "<Types/>"},
+                                        {"_rels/.rels", "<Relationships/>"},
+                                        {"word/", ""},
+                                        {"word/document.xml", "<w:document/>"},
+                                        {"word/media/image1.bin", std::string("\x89PNG\0\1\2", 7)}};
+  TempDir dir;
+  std::string path = dir.File("stored.docx");
+  ASSERT_TRUE(WriteFileBytes(path, HandmadeZip(entries)));
+  std::vector<RawEntry> before = RawEntries(path);
+  ASSERT_EQ(before.size(), entries.size());
+
+  ASSERT_TRUE(RewritePackagePart(path, "docProps/core.xml", "<core/>"));
+  std::vector<RawEntry> after = RawEntries(path);
+  ASSERT_EQ(after.size(), before.size() + 1);
+  for (size_t i = 0; i < before.size(); ++i) {
+    EXPECT_EQ(after[i].method, ZIP_CM_STORE) << before[i].name;
+    EXPECT_TRUE(after[i] == before[i]) << before[i].name;
+  }
+  EXPECT_EQ(after.back().name, "docProps/core.xml");
+}
+
+TEST(PackageRewriter, KeepsStoredNamesOverUnicodePathFields) {
+  HandmadeEntry impostor{"word/other.xml", "<impostor/>"};
+  impostor.centralExtra = UnicodePathField("word/other.xml", "word/document.xml");
+  TempDir dir;
+  std::string path = dir.File("a.docx");
+  ASSERT_TRUE(WriteFileBytes(path, HandmadeZip({{"[Content_Types].xml", "<Types/>"},
+                                                {"_rels/.rels", "<Relationships/>"},
+                                                impostor,
+                                                {"word/document.xml", "<doc/>"}})));
+  ASSERT_TRUE(RewritePackagePart(path, kDocumentEntry, "<new/>"));
+  EXPECT_EQ(ListEntries(path),
+            (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "word/other.xml", "word/document.xml"}));
+  EXPECT_EQ(Entry(path, "word/other.xml"), "<impostor/>");
+  EXPECT_EQ(Entry(path, kDocumentEntry), "<new/>");
+}
+
+TEST(PackageRewriter, RefusesPackagesThatLackARequiredEntry) {
+  for (const char* missing : {kContentTypesEntry, kRelationshipsEntry, kDocumentEntry}) {
+    FixtureEntries entries;
+    for (const auto& entry : DocxWith({{"docProps/core.xml", CoreXml("")}})) {
+      if (entry.first != missing) entries.push_back(entry);
+    }
+    TempDir dir;
+    std::string path = dir.File("a.docx");
+    ASSERT_TRUE(WriteDocx(path, entries));
+    std::string original = ReadFileBytes(path);
+    EXPECT_FALSE(RewritePackagePart(path, kCorePropertiesEntry, "<core/>")) << missing;
+    EXPECT_EQ(ReadFileBytes(path), original) << missing;
+    EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"a.docx"}) << missing;
+  }
+}
+
+TEST(PackageRewriter, LeavesFilesThatAreNoPackageAlone) {
+  TempDir dir;
+  std::string path = dir.File("text.docx");
+  ASSERT_TRUE(WriteFileBytes(path, "just some text, not a ZIP archive at all\n"));
+  EXPECT_FALSE(RewritePackagePart(path, kCorePropertiesEntry, "<core/>"));
+  EXPECT_EQ(ReadFileBytes(path), "just some text, not a ZIP archive at all\n");
+  EXPECT_FALSE(RewritePackagePart(dir.File("missing.docx"), kCorePropertiesEntry, "<core/>"));
+  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"text.docx"});
+}
+
+TEST(PackageRewriter, FailsCleanlyWhenNoTemporaryFileCanBeMade) {
+  // A package name so long that the temporary name no longer fits the file system.
+  TempDir dir;
+  std::string name = std::string(240, 'n') + ".docx";
+  std::string path = dir.File(name);
+  if (!WriteDocx(path, MinimalDocxEntries())) GTEST_SKIP() << "the file system refuses the long package name";
+  std::string original = ReadFileBytes(path);
+  EXPECT_FALSE(RewritePackagePart(path, kCorePropertiesEntry, "<core/>"));
+  EXPECT_EQ(ReadFileBytes(path), original);
+  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{name});
+}
+
+#ifdef _WIN32
+TEST(PackageRewriter, LeavesAReadOnlyPackageAlone) {
+  TempDir dir;
+  std::string path = dir.File("a.docx");
+  ASSERT_TRUE(WriteDocx(path, MinimalDocxEntries()));
+  std::string original = ReadFileBytes(path);
+  fs::permissions(fs::u8path(path), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  EXPECT_FALSE(RewritePackagePart(path, kCorePropertiesEntry, "<core/>"));
+  fs::permissions(fs::u8path(path), fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(ReadFileBytes(path), original);
+  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"a.docx"});
+}
+#else
+TEST(PackageRewriter, LeavesAPackageInAReadOnlyFolderAlone) {
+  TempDir dir;
+  std::string folder = dir.File("locked");
+  fs::create_directory(folder);
+  std::string path = folder + "/a.docx";
+  ASSERT_TRUE(WriteDocx(path, MinimalDocxEntries()));
+  std::string original = ReadFileBytes(path);
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  bool privileged = WriteFileBytes(folder + "/probe", "x");
+  if (!privileged) {
+    EXPECT_FALSE(RewritePackagePart(path, kCorePropertiesEntry, "<core/>"));
+    EXPECT_EQ(ReadFileBytes(path), original);
+    EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"a.docx"});
+  }
+  fs::permissions(folder, fs::perms::owner_all);
+  if (privileged) GTEST_SKIP() << "this user may write into read-only folders";
+}
+
+TEST(PackageRewriter, KeepsPermissionBits) {
+  TempDir dir;
+  std::string path = dir.File("a.docx");
+  ASSERT_TRUE(WriteDocx(path, MinimalDocxEntries()));
+  const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(path, mode);
+  ASSERT_TRUE(RewritePackagePart(path, kCorePropertiesEntry, "<core/>"));
+  EXPECT_EQ(fs::status(path).permissions(), mode);
+}
+
+TEST(PackageRewriter, TemporaryNameNeverFollowsALink) {
+  TempDir dir;
+  std::string package = dir.File("a.docx");
+  std::string victim = dir.File("victim");
+  ASSERT_TRUE(WriteFileBytes(victim, "precious"));
+  fs::create_symlink(victim, TemporaryPackagePath(package, 7, 9, 0));
+  std::string temp;
+  FILE* file = nullptr;
+  ASSERT_TRUE(CreateTemporaryPackage(package, 0600, 7, 9, &temp, &file));
+  EXPECT_EQ(temp, TemporaryPackagePath(package, 7, 9, 1));
+  EXPECT_TRUE(WriteFileBytes(file, "new", 3));
+  EXPECT_TRUE(CloseFile(file));
+  EXPECT_EQ(ReadFileBytes(victim), "precious");
+}
+#endif
+
+TEST(PackageRewriter, TemporaryNameSkipsAnExistingFile) {
+  TempDir dir;
+  std::string package = dir.File("a.docx");
+  EXPECT_EQ(TemporaryPackagePath(package, 1234, 5678, 0), package + ".1234.5678.tmp");
+  std::string first = TemporaryPackagePath(package, 1234, 5678, 0);
+  ASSERT_TRUE(WriteFileBytes(first, "someone else's"));
+
+  std::string temp;
+  FILE* file = nullptr;
+  ASSERT_TRUE(CreateTemporaryPackage(package, 0, 1234, 5678, &temp, &file));
+  EXPECT_EQ(temp, package + ".1234.5678.1.tmp");
+  EXPECT_TRUE(WriteFileBytes(file, "ours", 4));
+  EXPECT_TRUE(CloseFile(file));
+  EXPECT_EQ(ReadFileBytes(first), "someone else's");
+  EXPECT_EQ(ReadFileBytes(temp), "ours");
+}
+
+std::vector<fs::path> CorpusSample(const fs::path& corpus, size_t stride) {
+  std::vector<fs::path> all;
+  for (const auto& item : fs::recursive_directory_iterator(corpus)) {
+    if (item.path().extension() == ".docx") all.push_back(item.path());
+  }
+  std::sort(all.begin(), all.end());
+  std::vector<fs::path> sample;
+  for (size_t i = 0; i < all.size(); i += stride) sample.push_back(all[i]);
+  return sample;
+}
+
+TEST(PackageRewriter, CopiesCorpusEntriesUnchanged) {
+  fs::path corpus = QUILLET_CORPUS_DIR;
+  if (!fs::is_directory(corpus)) GTEST_SKIP() << "corpus folder absent: " << corpus;
+  TempDir dir;
+  // Every fifth file still covers stored entries, extra fields and data descriptors.
+  std::vector<fs::path> sample = CorpusSample(corpus, 5);
+  int files = 0;
+  for (const fs::path& source : sample) {
+    std::string path = dir.File("copy" + std::to_string(files++) + ".docx");
+    fs::copy_file(source, fs::u8path(path));
+    std::vector<RawEntry> before = RawEntries(path);
+    ASSERT_FALSE(before.empty()) << source;
+    std::string text;
+    if (!ReadPackageEntry(path, kDocumentEntry, &text)) {
+      // Some packages keep their main part under another name; they are never rewritten.
+      std::string original = ReadFileBytes(path);
+      EXPECT_FALSE(RewritePackagePart(path, kCorePropertiesEntry, "<core/>")) << source;
+      EXPECT_EQ(ReadFileBytes(path), original) << source;
+      continue;
+    }
+    ASSERT_TRUE(RewritePackagePart(path, kCorePropertiesEntry, CoreXml("<dc:title>T</dc:title>"))) << source;
+    std::vector<RawEntry> after = RawEntries(path);
+    for (const RawEntry& old : before) {
+      if (old.name == kCorePropertiesEntry) continue;
+      const RawEntry* now = FindRaw(after, old.name);
+      ASSERT_NE(now, nullptr) << source << " " << old.name;
+      EXPECT_TRUE(*now == old) << source << " " << old.name;
+    }
+    EXPECT_TRUE(ReadPackagePartText(path, kDocumentEntry, &text));
+  }
+  if (files == 0) GTEST_SKIP() << "no .docx files in " << corpus;
+}
+
+}  // namespace

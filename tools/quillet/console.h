@@ -1,0 +1,22 @@
+// What the tool needs of the terminal it runs in. Implemented in
+// library-posix.cc and library-win32.cc.
+#pragma once
+
+#include <string>
+
+/// Makes standard output and error carry UTF-8 to a console.
+void PrepareConsole();
+
+/// Whether standard error is a terminal (progress is shown only there).
+bool StandardErrorIsTerminal();
+
+/// Whether standard input is a terminal.
+bool StandardInputIsTerminal();
+
+/// Reads one line from the terminal on standard input without echoing it,
+/// after writing `prompt` to standard error. False when the terminal gives
+/// nothing (end of input) or cannot be switched to no-echo.
+bool ReadHiddenLine(const std::string& prompt, std::u16string* line);
+
+/// A narrow text that the plug-in produced (its ANSI code page) in UTF-8.
+std::string HostNarrowToUtf8(const std::string& text);

@@ -1,0 +1,29 @@
+// Reading one field of one file through ContentGetValueW, in the form the
+// plug-in delivers it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "quillet/field_list.h"
+#include "quillet/plugin_api.h"
+
+enum class ValueKind { Empty, Text, Integer, Floating, Boolean, DateTime, Choice };
+
+/// A delivered value. `text` carries Text and Choice values (UTF-8).
+struct FieldReading {
+  ValueKind kind = ValueKind::Empty;
+  std::string text;
+  int64_t integer = 0;
+  double floating = 0;
+  bool boolean = false;
+  uint64_t fileTime = 0;  // DateTime: 100 ns since 1601, UTC
+};
+
+/// Asks the plug-in for the field's value of the file (full path, UTF-16).
+/// Long texts are asked again with a larger buffer rather than shown cut.
+FieldReading ReadFieldValue(const PluginApi& api, const std::u16string& file, const FieldInfo& field);
+
+/// The value as a person reads it: dates in local time, booleans yes/no,
+/// numbers with their unit; "" when empty.
+std::string DisplayText(const FieldReading& value, const FieldInfo& field);

@@ -1,0 +1,21 @@
+// Dates as the plug-in delivers them (file times: 100 ns since 1601-01-01
+// UTC) and as people read and write them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+/// "2019-03-05T11:22:33Z": the instant in UTC, whole seconds.
+std::string FormatUtcIso(uint64_t fileTime);
+
+/// "2019-03-05 12:22:33": the instant in the local time zone of the C
+/// library (TZ on POSIX). Falls back to the UTC form when the C library
+/// cannot place the instant.
+std::string FormatLocalDateTime(uint64_t fileTime);
+
+/// Reads an ISO 8601 date ("2019-03-05") or date and time
+/// ("2019-03-05T11:22", "2019-03-05 11:22:33", "2019-03-05T11:22:33.5Z",
+/// "2019-03-05T11:22:33+02:00"). Without a zone the text is local time; a
+/// date alone is local midnight. False for anything else or an impossible
+/// date.
+bool ParseIsoDateTime(const std::string& text, uint64_t* fileTime);

@@ -1,0 +1,93 @@
+#include "quillet/file_walk.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Utf8Of(const fs::path& path) {
+  auto text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+// Folder entries are shown under the folder as the user wrote it.
+std::string JoinShown(const std::string& folder, const fs::path& relative) {
+  std::string tail = Utf8Of(relative);
+  if (folder.empty()) return tail;
+  char last = folder.back();
+  if (last == '/' || last == '\\') return folder + tail;
+#if defined(_WIN32)
+  return folder + "\\" + tail;
+#else
+  return folder + "/" + tail;
+#endif
+}
+
+}  // namespace
+
+bool HasDocxName(const std::string& path) {
+  static const char kSuffix[] = ".docx";
+  if (path.size() < 5) return false;
+  for (size_t i = 0; i < 5; ++i)
+    if (std::tolower(static_cast<unsigned char>(path[path.size() - 5 + i])) != kSuffix[i]) return false;
+  return true;
+}
+
+std::string FullPath(const std::string& path) {
+  std::error_code ec;
+  fs::path full = fs::absolute(fs::u8path(path), ec);
+  if (ec) return path;
+  return Utf8Of(full.lexically_normal());
+}
+
+void CollectDocuments(const std::vector<std::string>& paths, bool recursive, std::vector<DocumentFile>* documents,
+                      std::vector<PathProblem>* problems) {
+  for (const std::string& path : paths) {
+    std::error_code ec;
+    fs::path native = fs::u8path(path);
+    fs::file_status status = fs::status(native, ec);
+    if (ec || !fs::exists(status)) {
+      problems->push_back({path, "no such file"});
+      continue;
+    }
+    if (!fs::is_directory(status)) {
+      if (!HasDocxName(path)) {
+        // The plug-in answers nothing for other names; say why instead of
+        // showing a row of empty fields.
+        problems->push_back({path, "not a .docx file"});
+        continue;
+      }
+      documents->push_back({path, FullPath(path)});
+      continue;
+    }
+    if (!recursive) {
+      problems->push_back({path, "is a folder (use -r to read the documents in it)"});
+      continue;
+    }
+    std::vector<std::pair<std::string, DocumentFile>> found;
+    fs::recursive_directory_iterator it(native, fs::directory_options::skip_permission_denied, ec);
+    if (ec) {
+      problems->push_back({path, "cannot be read"});
+      continue;
+    }
+    for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      if (ec) break;
+      std::error_code typeError;
+      if (!it->is_regular_file(typeError)) continue;
+      std::string name = Utf8Of(it->path().filename());
+      if (!HasDocxName(name)) continue;
+      fs::path relative = it->path().lexically_relative(native);
+      // Sorted by the relative path in generic form, so that the order is
+      // the same on every system.
+      auto key = relative.generic_u8string();
+      found.push_back({std::string(key.begin(), key.end()), {JoinShown(path, relative), FullPath(Utf8Of(it->path()))}});
+    }
+    if (ec) problems->push_back({path, "cannot be read completely"});
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& entry : found) documents->push_back(std::move(entry.second));
+  }
+}

@@ -1,0 +1,30 @@
+// Turning the paths of a command line into the list of documents to show.
+#pragma once
+
+#include <string>
+#include <vector>
+
+/// One document to read: the path as shown to the user and the full path
+/// handed to the plug-in (both UTF-8).
+struct DocumentFile {
+  std::string shownPath;
+  std::string fullPath;
+};
+
+/// A path that named no document, with the reason ("no such file", ...).
+struct PathProblem {
+  std::string path;
+  std::string reason;
+};
+
+/// Files are taken as named; folders are walked, with `recursive` only, for
+/// their .docx files (letter case ignored) in sorted order.
+void CollectDocuments(const std::vector<std::string>& paths, bool recursive, std::vector<DocumentFile>* documents,
+                      std::vector<PathProblem>* problems);
+
+/// Whether the name ends in .docx, ignoring letter case (the plug-in's own
+/// test).
+bool HasDocxName(const std::string& path);
+
+/// The full form of a path for the plug-in (UTF-8).
+std::string FullPath(const std::string& path);

@@ -1,0 +1,167 @@
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "quillet/console.h"
+#include "quillet/library.h"
+#include "quillet/utf16.h"
+
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+  std::u16string u16 = Utf8ToUtf16(utf8);
+  return std::wstring(u16.begin(), u16.end());
+}
+
+std::string Utf8(const wchar_t* text, size_t length) {
+  return Utf16ToUtf8(std::u16string(text, text + length));
+}
+
+std::string SystemMessage(DWORD code) {
+  wchar_t* buffer = nullptr;
+  DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                    FORMAT_MESSAGE_IGNORE_INSERTS,
+                                nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::string text;
+  if (length > 0 && buffer) text = Utf8(buffer, length);
+  if (buffer) LocalFree(buffer);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
+    text.pop_back();
+  if (text.empty()) text = "error " + std::to_string(code);
+  return text;
+}
+
+}  // namespace
+
+bool LoadPluginLibrary(const std::string& path, PluginLibrary* library, std::string* error) {
+  std::wstring name = Wide(path);
+  // A full path keeps the loader from searching the system folders for a
+  // library of the same name.
+  DWORD needed = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  if (needed > 0) {
+    std::wstring full(needed, L'\0');
+    DWORD written = GetFullPathNameW(name.c_str(), needed, full.data(), nullptr);
+    if (written > 0 && written < needed) {
+      full.resize(written);
+      name = full;
+    }
+  }
+  UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  HMODULE module = LoadLibraryExW(name.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  DWORD code = GetLastError();
+  SetErrorMode(previous);
+  if (!module) {
+    *error = SystemMessage(code);
+    return false;
+  }
+  library->handle = reinterpret_cast<void*>(module);
+  library->path = path;
+  return true;
+}
+
+void* FindLibraryExport(const PluginLibrary& library, const char* name) {
+  if (!library.handle) return nullptr;
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library.handle), name));
+}
+
+void UnloadPluginLibrary(PluginLibrary* library) {
+  if (library->handle) FreeLibrary(static_cast<HMODULE>(library->handle));
+  library->handle = nullptr;
+  library->path.clear();
+}
+
+std::string ExecutableFolder() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return "";
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      break;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+  size_t slash = buffer.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return "";
+  return Utf8(buffer.data(), slash);
+}
+
+std::string EnvironmentVariable(const char* name) {
+  const wchar_t* value = _wgetenv(Wide(name).c_str());
+  return value ? Utf8(value, wcslen(value)) : "";
+}
+
+namespace {
+UINT consoleCodePageAtStart = 0;
+
+// The code page belongs to the console, which outlives the tool.
+void RestoreConsoleCodePage() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  if (consoleCodePageAtStart != 0) SetConsoleOutputCP(consoleCodePageAtStart);
+}
+}  // namespace
+
+void PrepareConsole() {
+  // Output is UTF-8 throughout; a console shows it only in that code page.
+  consoleCodePageAtStart = GetConsoleOutputCP();
+  if (consoleCodePageAtStart != 0 && consoleCodePageAtStart != CP_UTF8) {
+    SetConsoleOutputCP(CP_UTF8);
+    std::atexit(RestoreConsoleCodePage);
+  }
+}
+
+namespace {
+bool IsConsole(DWORD which) {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(which), &mode) != 0;
+}
+}  // namespace
+
+bool StandardErrorIsTerminal() { return IsConsole(STD_ERROR_HANDLE); }
+
+bool StandardInputIsTerminal() { return IsConsole(STD_INPUT_HANDLE); }
+
+bool ReadHiddenLine(const std::string& prompt, std::u16string* line) {
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD saved = 0;
+  if (!GetConsoleMode(input, &saved)) return false;
+  if (!SetConsoleMode(input, (saved | ENABLE_LINE_INPUT) & ~static_cast<DWORD>(ENABLE_ECHO_INPUT))) return false;
+  std::wstring wprompt = Wide(prompt);
+  DWORD written = 0;
+  WriteConsoleW(GetStdHandle(STD_ERROR_HANDLE), wprompt.data(), static_cast<DWORD>(wprompt.size()), &written,
+                nullptr);
+
+  std::u16string text;
+  text.reserve(1024);
+  bool gotLine = false;
+  for (;;) {
+    wchar_t c = 0;
+    DWORD read = 0;
+    if (!ReadConsoleW(input, &c, 1, &read, nullptr) || read == 0) break;
+    if (c == L'\r') continue;
+    if (c == L'\n') {
+      gotLine = true;
+      break;
+    }
+    text.push_back(static_cast<char16_t>(c));
+    c = 0;
+  }
+  SetConsoleMode(input, saved);
+  WriteConsoleW(GetStdHandle(STD_ERROR_HANDLE), L"\r\n", 2, &written, nullptr);
+  bool ok = gotLine || !text.empty();
+  if (ok) line->swap(text);
+  WipeText(&text);
+  return ok;
+}
+
+std::string HostNarrowToUtf8(const std::string& text) {
+  if (text.empty()) return text;
+  int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (length <= 0) return text;
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  return Utf8(wide.data(), wide.size());
+}

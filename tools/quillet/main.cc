@@ -1,0 +1,120 @@
+#include "quillet/main.h"
+
+#include <CLI/CLI.hpp>
+
+#include "quillet/commands.h"
+#include "quillet/console.h"
+#include "quillet/library.h"
+#include "quillet/plugin_api.h"
+#include "quillet/report.h"
+#include "quillet/version.h"
+
+namespace {
+
+/// The library named by --plugin, else by QUILLET_PLUGIN, else the one
+/// beside the executable.
+std::string ChoosePluginPath(const std::string& option) {
+  if (!option.empty()) return option;
+  std::string fromEnvironment = EnvironmentVariable("QUILLET_PLUGIN");
+  if (!fromEnvironment.empty()) return fromEnvironment;
+  return DefaultPluginPath();
+}
+
+}  // namespace
+
+int RunQuillet(const std::vector<std::string>& arguments) {
+  PrepareConsole();
+
+  CLI::App app{"Shows and changes the metadata of Word .docx files through the Quillet plug-in.", "quillet"};
+  app.set_version_flag("--version", std::string("quillet ") + QUILLET_VERSION);
+  app.require_subcommand(1);
+  app.fallthrough();
+  std::string pluginOption;
+  app.add_option("--plugin", pluginOption, "The plug-in library to load (default: QUILLET_PLUGIN, else the one "
+                                           "beside quillet)");
+
+  bool fieldsJson = false;
+  CLI::App* fields = app.add_subcommand("fields", "List the fields the plug-in offers");
+  fields->add_flag("--json", fieldsJson, "One JSON array");
+
+  ShowRequest show;
+  CLI::App* showCommand = app.add_subcommand("show", "Show the fields of documents");
+  showCommand->add_flag("--json", show.json, "One JSON object per document and line; dates in UTC");
+  showCommand->add_option("--field", show.fieldNames, "A field by name or index (repeatable); default: all")
+      ->allow_extra_args(false);
+  showCommand->add_flag("-r,--recursive", show.recursive, "Walk folders for their .docx files");
+  showCommand->add_option("paths", show.paths, "Documents and folders")->required();
+
+  std::string setPath, setField, setValue;
+  CLI::App* setCommand = app.add_subcommand(
+      "set", "Change one field; dates in ISO 8601 (local time unless a zone is given), choices by their text");
+  setCommand->add_option("path", setPath, "The document")->required();
+  setCommand->add_option("field", setField, "The field, by name or index")->required();
+  setCommand->add_option("value", setValue, "The new value")->required();
+
+  std::string protectPath, protectKind;
+  CLI::App* protectCommand = app.add_subcommand(
+      "protect", "Set the document protection; the password is read from standard input, never from arguments");
+  protectCommand->add_option("path", protectPath, "The document")->required();
+  protectCommand
+      ->add_option("kind", protectKind,
+                   "No protection, Read-only, Filling in forms, Comments or Tracked changes")
+      ->required();
+
+  std::string renamePath;
+  std::vector<std::string> renameNames;
+  bool renameAll = false;
+  CLI::App* renameCommand =
+      app.add_subcommand("rename-author", "Rename an author of tracked changes and comments, or all of them");
+  renameCommand->add_option("path", renamePath, "The document")->required();
+  renameCommand->add_flag("--all", renameAll, "Give every author the new name");
+  renameCommand->add_option("names", renameNames, "OLD NEW, or NEW with --all")->required()->expected(1, 2);
+
+  std::vector<const char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  try {
+    app.parse(static_cast<int>(argv.size()), argv.data());
+  } catch (const CLI::ParseError& error) {
+    int code = app.exit(error);
+    return code == 0 ? kExitSuccess : kExitUsage;
+  }
+
+  unsigned needs = kNeedCatalogue;
+  if (*fields) needs |= kNeedFlags;
+  if (*showCommand) needs |= kNeedValues;
+  if (*setCommand || *protectCommand || *renameCommand) needs |= kNeedValues | kNeedSetValues;
+
+  const std::string pluginPath = ChoosePluginPath(pluginOption);
+  PluginLibrary library;
+  std::string loadError;
+  if (!LoadPluginLibrary(pluginPath, &library, &loadError)) {
+    ReportProblem(pluginPath, "cannot load the plug-in library: " + loadError);
+    return kExitLibrary;
+  }
+  PluginApi api;
+  std::vector<std::string> missing = ResolvePluginApi(library, needs, &api);
+  if (!missing.empty()) {
+    std::string names;
+    for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
+    ReportProblem(pluginPath, "not a usable plug-in library: it lacks " + names);
+    UnloadPluginLibrary(&library);
+    return kExitLibrary;
+  }
+
+  int exitCode = kExitSuccess;
+  if (*fields) {
+    exitCode = RunFieldsCommand(api, fieldsJson);
+  } else if (*showCommand) {
+    exitCode = RunShowCommand(api, show);
+  } else if (*setCommand) {
+    exitCode = RunSetCommand(api, setPath, setField, setValue);
+  } else if (*protectCommand) {
+    exitCode = RunProtectCommand(api, protectPath, protectKind);
+  } else if (*renameCommand) {
+    exitCode = RunRenameAuthorCommand(api, renamePath, renameAll, renameNames);
+  }
+  // A file manager says goodbye before it unloads a plug-in.
+  if (api.pluginUnloading) api.pluginUnloading();
+  UnloadPluginLibrary(&library);
+  return exitCode;
+}

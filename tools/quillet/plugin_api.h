@@ -1,0 +1,33 @@
+// The plug-in's exports, resolved by name from the loaded library.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "plugin/exports.h"
+#include "quillet/library.h"
+
+/// Pointers to the exports the tool calls; null when the library lacks one.
+struct PluginApi {
+  decltype(&ContentGetSupportedField) getSupportedField = nullptr;
+  decltype(&ContentGetSupportedFieldFlags) getSupportedFieldFlags = nullptr;
+  decltype(&ContentGetValueW) getValueW = nullptr;
+  decltype(&ContentSetValueW) setValueW = nullptr;
+  decltype(&ContentPluginUnloading) pluginUnloading = nullptr;
+};
+
+/// Which exports a command cannot do without.
+enum PluginNeed : unsigned {
+  kNeedCatalogue = 1,   // names, types and units of the fields
+  kNeedFlags = 2,       // which fields may be changed
+  kNeedValues = 4,      // reading values
+  kNeedSetValues = 8,   // changing values
+};
+
+/// Fills `api` from the library. Returns the names of the needed exports the
+/// library lacks (empty when everything is there).
+std::vector<std::string> ResolvePluginApi(const PluginLibrary& library, unsigned needs, PluginApi* api);
+
+/// The library the tool loads when nothing else is named: the one built for
+/// this architecture, beside the executable.
+std::string DefaultPluginPath();

@@ -1,0 +1,488 @@
+// Runs the built quillet executable, as a user or a script would, against
+// documents built in code, and checks what it prints and how it exits.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "support/docx_fixture.h"
+
+namespace {
+
+struct CliResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string BuildFolder() {
+  std::string folder;
+  if (GetEnvironmentValue("QUILLET_BUILD_DIR", &folder) && !folder.empty()) return folder;
+  std::string self = GetModulePath();
+  size_t slash = self.find_last_of("/\\");
+  return slash == std::string::npos ? "." : self.substr(0, slash);
+}
+
+std::string QuilletPath() {
+#if defined(_WIN32)
+  return BuildFolder() + "/quillet.exe";
+#else
+  return BuildFolder() + "/quillet";
+#endif
+}
+
+std::string Quoted(const std::string& argument) {
+#if defined(_WIN32)
+  // The tests pass no double quotes and no trailing backslashes, so plain
+  // quoting reaches the program's argument vector unchanged.
+  return "\"" + argument + "\"";
+#else
+  std::string quoted = "'";
+  for (char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+#endif
+}
+
+/// Runs quillet with the arguments; standard input comes from `input`, so it
+/// is never a terminal. Output and errors are captured apart.
+CliResult RunCli(const std::vector<std::string>& arguments, const std::string& input = "") {
+  TempDir io;
+  const std::string in = io.File("stdin"), out = io.File("stdout"), err = io.File("stderr");
+  WriteFileBytes(in, input);
+  std::string command = Quoted(QuilletPath());
+  for (const std::string& argument : arguments) command += " " + Quoted(argument);
+  command += " <" + Quoted(in) + " >" + Quoted(out) + " 2>" + Quoted(err);
+  CliResult result;
+#if defined(_WIN32)
+  // cmd /c drops the outermost pair of quotes of a line that starts with one.
+  std::u16string wide = U16("\"" + command + "\"");
+  result.exitCode = _wsystem(reinterpret_cast<const wchar_t*>(wide.c_str()));
+#else
+  int status = std::system(command.c_str());
+  result.exitCode = (status & 0x7f) == 0 ? (status >> 8) & 0xff : -1;
+#endif
+  result.out = ReadFileBytes(out);
+  result.err = ReadFileBytes(err);
+#if defined(_WIN32)
+  for (std::string* text : {&result.out, &result.err}) {
+    std::string plain;
+    for (char c : *text)
+      if (c != '\r') plain += c;
+    *text = plain;
+  }
+#endif
+  return result;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::vector<nlohmann::json> JsonLines(const std::string& text) {
+  std::vector<nlohmann::json> objects;
+  for (const std::string& line : Lines(text)) objects.push_back(nlohmann::json::parse(line));
+  return objects;
+}
+
+// 2019-03-05T11:22:33Z
+constexpr std::time_t kCreated = 1551784953;
+
+std::string LocalText(std::time_t when) {
+  char text[64];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", std::localtime(&when));
+  return text;
+}
+
+/// A document that gives most kinds of field a value.
+FixtureEntries ReportDocument() {
+  return DocxWith({
+      {"docProps/core.xml",
+       CoreXml("<dc:title>Quarterly report</dc:title><dc:creator>Ann</dc:creator>"
+               "<dc:description>First line\nSecond line</dc:description>"
+               "<cp:revision>7</cp:revision>"
+               "<dcterms:created>2019-03-05T11:22:33Z</dcterms:created>")},
+      {"docProps/app.xml", AppXml("<Pages>3</Pages><TotalTime>95</TotalTime>")},
+      {"word/settings.xml", SettingsXml("<w:trackRevisions/>")},
+      {"word/document.xml",
+       DocumentXml("<w:p><w:ins w:id=\"1\" w:author=\"Bob\"><w:r><w:t>new</w:t></w:r></w:ins>"
+                   "<w:del w:id=\"2\" w:author=\"Alice\"><w:r><w:delText>old</w:delText></w:r></w:del></w:p>")},
+  });
+}
+
+nlohmann::json ShowJson(const std::string& path) {
+  CliResult result = RunCli({"show", "--json", path});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  std::vector<nlohmann::json> objects = JsonLines(result.out);
+  EXPECT_EQ(objects.size(), 1u) << result.out;
+  return objects.empty() ? nlohmann::json() : objects[0]["fields"];
+}
+
+class QuilletCliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!FileExists(QuilletPath())) GTEST_SKIP() << "quillet is not built at " << QuilletPath();
+  }
+  TempDir dir_;
+};
+
+TEST_F(QuilletCliTest, ReportsItsVersion) {
+  CliResult result = RunCli({"--version"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, "quillet 0.1.0\n");
+}
+
+TEST_F(QuilletCliTest, ListsTheCatalogueAsTableAndJson) {
+  CliResult table = RunCli({"fields"});
+  ASSERT_EQ(table.exitCode, 0) << table.err;
+  std::vector<std::string> lines = Lines(table.out);
+  ASSERT_EQ(lines.size(), 35u) << table.out;  // heading and 34 fields
+  EXPECT_EQ(lines[1].substr(0, 12), "  0  Title  ");
+  EXPECT_NE(lines[15].find("Total editing time"), std::string::npos);
+  EXPECT_NE(lines[15].find(" min"), std::string::npos);
+  EXPECT_NE(lines[26].find("No | Personal information | Date and time | Personal information, Date and time"),
+            std::string::npos);
+
+  CliResult json = RunCli({"fields", "--json"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  nlohmann::json list = nlohmann::json::parse(json.out);
+  ASSERT_EQ(list.size(), 34u);
+  EXPECT_EQ(list[9]["name"], "Created");
+  EXPECT_EQ(list[9]["type"], "date/time");
+  EXPECT_EQ(list[14]["unit"], "min");
+  EXPECT_EQ(list[24]["choices"], nlohmann::json({"Yes", "No"}));
+  EXPECT_EQ(list[8]["editable"], false);
+  EXPECT_EQ(list[0]["editable"], true);
+}
+
+TEST_F(QuilletCliTest, UnusableLibraryEndsWithOneLineAndCodeTwo) {
+  // A library that is not there.
+  CliResult missing = RunCli({"--plugin", dir_.File("Missing.wdx"), "fields"});
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_EQ(missing.out, "");
+  ASSERT_EQ(Lines(missing.err).size(), 1u) << missing.err;
+  EXPECT_EQ(missing.err.rfind("quillet: " + dir_.File("Missing.wdx") + ": cannot load the plug-in library", 0), 0u)
+      << missing.err;
+
+  // A real library that is not a plug-in.
+  const char* const candidates[] = {
+#if defined(_WIN32)
+      "C:\\windows\\system32\\version.dll",
+#else
+      "/lib/x86_64-linux-gnu/libz.so.1", "/usr/lib/x86_64-linux-gnu/libz.so.1", "/lib/i386-linux-gnu/libz.so.1",
+      "/lib/aarch64-linux-gnu/libz.so.1",
+#endif
+  };
+  std::string other;
+  for (const char* candidate : candidates)
+    if (other.empty() && FileExists(candidate)) other = candidate;
+  if (other.empty()) GTEST_SKIP() << "no system library to load as a stranger";
+  CliResult stranger = RunCli({"--plugin", other, "show", dir_.File("a.docx")});
+  EXPECT_EQ(stranger.exitCode, 2);
+  ASSERT_EQ(Lines(stranger.err).size(), 1u) << stranger.err;
+  EXPECT_NE(stranger.err.find("lacks ContentGetSupportedField, ContentGetValueW"), std::string::npos)
+      << stranger.err;
+}
+
+TEST_F(QuilletCliTest, ShowsAlignedTextWithLocalDatesAndEmptyFields) {
+  const std::string path = dir_.File("report.docx");
+  ASSERT_TRUE(WriteDocx(path, ReportDocument()));
+  CliResult result = RunCli({"show", path});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  std::vector<std::string> lines = Lines(result.out);
+  ASSERT_EQ(lines.size(), 36u) << result.out;  // path, 34 fields, the comment's second line
+  EXPECT_EQ(lines[0], path);
+
+  size_t column = lines[1].find("Quarterly report");
+  ASSERT_NE(column, std::string::npos) << lines[1];
+  auto expectLine = [&](const std::string& label, const std::string& value) {
+    for (const std::string& line : lines) {
+      if (line.rfind("  " + label + ":", 0) != 0) continue;
+      if (value.empty()) {
+        EXPECT_EQ(line, "  " + label + ":");
+      } else {
+        EXPECT_EQ(line.substr(column), value) << line;
+        EXPECT_EQ(line.find_first_not_of(' ', label.size() + 3), column) << line;
+      }
+      return;
+    }
+    ADD_FAILURE() << "no line for " << label << " in\n" << result.out;
+  };
+  expectLine("Title", "Quarterly report");
+  expectLine("Subject", "");
+  expectLine("Printed", "");
+  expectLine("Created", LocalText(kCreated));
+  expectLine("Total editing time", "95 min");
+  expectLine("Pages", "3");
+  expectLine("Compatibility mode", "no");
+  expectLine("Contains tracked changes", "yes");
+  expectLine("Track changes mode", "Enabled");
+  expectLine("Tracked changes authors", "Alice, Bob");
+  expectLine("Comments", "First line");
+  // A second line of a value continues in the value column.
+  EXPECT_EQ(lines[8], std::string(column, ' ') + "Second line");
+}
+
+TEST_F(QuilletCliTest, ShowsTypedJson) {
+  const std::string path = dir_.File("report.docx");
+  ASSERT_TRUE(WriteDocx(path, ReportDocument()));
+  CliResult result = RunCli({"show", "--json", path});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  std::vector<nlohmann::json> objects = JsonLines(result.out);
+  ASSERT_EQ(objects.size(), 1u);
+  EXPECT_EQ(objects[0]["file"], path);
+  const nlohmann::json& fields = objects[0]["fields"];
+  EXPECT_EQ(fields.size(), 34u);
+  EXPECT_EQ(fields["Title"], "Quarterly report");
+  EXPECT_EQ(fields["Comments"], "First line\nSecond line");
+  EXPECT_EQ(fields["Created"], "2019-03-05T11:22:33Z");
+  EXPECT_TRUE(fields["Printed"].is_null());
+  EXPECT_TRUE(fields["Subject"].is_null());
+  EXPECT_EQ(fields["Revision number"], 7);
+  EXPECT_EQ(fields["Pages"], 3);
+  EXPECT_TRUE(fields["Lines"].is_null());  // the plug-in reports a count of 0 as empty
+  EXPECT_EQ(fields["Number of comments"], 0);
+  EXPECT_EQ(fields["Contains tracked changes"], true);
+  EXPECT_EQ(fields["Hidden text"], false);
+  EXPECT_EQ(fields["Track changes mode"], "Enabled");
+  EXPECT_EQ(fields["Anonymisation"], "No");
+  EXPECT_EQ(fields["Total revisions"], 2);
+}
+
+TEST_F(QuilletCliTest, SelectsFieldsByNameOrIndex) {
+  const std::string path = dir_.File("report.docx");
+  ASSERT_TRUE(WriteDocx(path, ReportDocument()));
+  CliResult result = RunCli({"show", "--json", "--field", "TITLE", "--field", "13", "--field", "last-saved-by",
+                             "--field", "title", path});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  // In the order asked for, once each.
+  nlohmann::ordered_json fields = nlohmann::ordered_json::parse(result.out)["fields"];
+  EXPECT_EQ(fields.dump(), R"({"Title":"Quarterly report","Revision number":7,"Last saved by":null})");
+}
+
+TEST_F(QuilletCliTest, UnreadableDocumentShowsEmptyFieldsNotErrors) {
+  const std::string path = dir_.File("broken.docx");
+  ASSERT_TRUE(WriteFileBytes(path, "this is not a zip archive"));
+  CliResult result = RunCli({"show", "--json", path});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.err, "");
+  nlohmann::json fields = JsonLines(result.out).at(0)["fields"];
+  EXPECT_TRUE(fields["Title"].is_null());
+  EXPECT_TRUE(fields["Created"].is_null());
+  EXPECT_EQ(fields["Contains tracked changes"], false);
+}
+
+TEST_F(QuilletCliTest, BadPathsAndFieldsAreReportedWhileTheRestIsShown) {
+  const std::string good = dir_.File("good.docx");
+  ASSERT_TRUE(WriteDocx(good, ReportDocument()));
+  const std::string missing = dir_.File("missing.docx");
+  const std::string text = dir_.File("notes.txt");
+  ASSERT_TRUE(WriteFileBytes(text, "notes"));
+  CliResult result =
+      RunCli({"show", "--json", "--field", "Title", "--field", "Colour", missing, dir_.path(), good, text});
+  EXPECT_EQ(result.exitCode, 1);
+  std::vector<nlohmann::json> objects = JsonLines(result.out);
+  ASSERT_EQ(objects.size(), 1u) << result.out;
+  EXPECT_EQ(objects[0]["file"], good);
+  EXPECT_EQ(objects[0]["fields"]["Title"], "Quarterly report");
+  std::vector<std::string> errors = Lines(result.err);
+  ASSERT_EQ(errors.size(), 4u) << result.err;
+  EXPECT_EQ(errors[0], "quillet: Colour: no such field (see 'quillet fields')");
+  EXPECT_EQ(errors[1], "quillet: " + missing + ": no such file");
+  EXPECT_EQ(errors[2], "quillet: " + dir_.path() + ": is a folder (use -r to read the documents in it)");
+  EXPECT_EQ(errors[3], "quillet: " + text + ": not a .docx file");
+}
+
+TEST_F(QuilletCliTest, WalksFoldersForDocxFilesInOrder) {
+  const std::string root = dir_.File("docs");
+  std::filesystem::create_directories(std::filesystem::u8path(root + "/sub"));
+  std::filesystem::create_directories(std::filesystem::u8path(root + "/empty"));
+  for (const char* name : {"/b.docx", "/a.docx", "/sub/c.DOCX", "/sub/0.docx"})
+    ASSERT_TRUE(WriteDocx(root + name, MinimalDocxEntries()));
+  ASSERT_TRUE(WriteFileBytes(root + "/readme.txt", "not a document"));
+
+  CliResult result = RunCli({"show", "--json", "-r", "--field", "0", root});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  std::vector<std::string> names;
+  for (const nlohmann::json& object : JsonLines(result.out)) {
+    std::string file = object["file"];
+    EXPECT_EQ(file.rfind(root, 0), 0u) << file;
+    names.push_back(file.substr(root.size() + 1));
+  }
+#if defined(_WIN32)
+  const std::vector<std::string> expected = {"a.docx", "b.docx", "sub\\0.docx", "sub\\c.DOCX"};
+#else
+  const std::vector<std::string> expected = {"a.docx", "b.docx", "sub/0.docx", "sub/c.DOCX"};
+#endif
+  EXPECT_EQ(names, expected);
+
+  CliResult empty = RunCli({"show", "-r", root + "/empty"});
+  EXPECT_EQ(empty.exitCode, 0);
+  EXPECT_EQ(empty.out, "");
+}
+
+TEST_F(QuilletCliTest, ManyFilesWithoutATerminalShowNoProgress) {
+  for (int i = 0; i < 25; ++i) ASSERT_TRUE(WriteDocx(dir_.File("d" + std::to_string(i) + ".docx"), ReportDocument()));
+  CliResult result = RunCli({"show", "--json", "-r", "--field", "Title", dir_.path()});
+  ASSERT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(JsonLines(result.out).size(), 25u);
+}
+
+TEST_F(QuilletCliTest, ReadsFilesWhoseNamesLeaveTheAnsiCodePage) {
+  const std::string path = dir_.File("\xC3\x9C" "ber \xE6\x96\x87\xE6\x9B\xB8 \xCE\xB1.docx");  // Über 文書 α
+  ASSERT_TRUE(WriteDocx(path, ReportDocument()));
+  nlohmann::json fields = ShowJson(path);
+  EXPECT_EQ(fields["Title"], "Quarterly report");
+}
+
+// ---------------------------------------------------------------- changes
+
+TEST_F(QuilletCliTest, SetsFieldsOfEachKind) {
+  const std::string path = dir_.File("report.docx");
+  ASSERT_TRUE(WriteDocx(path, ReportDocument()));
+  struct Case {
+    std::string field, value, jsonName;
+    nlohmann::json expected;
+    std::string printed;  // the change line after the path
+  };
+  const Case cases[] = {
+      {"title", "Annual report & <summary>", "Title", "Annual report & <summary>",
+       "Title: Quarterly report -> Annual report & <summary>"},
+      {"created", "2020-02-29T23:59:58Z", "Created", "2020-02-29T23:59:58Z", ""},
+      {"Printed", "2021-06-01T12:00:00+02:00", "Printed", "2021-06-01T10:00:00Z", ""},
+      {"13", "-4", "Revision number", -4, "Revision number: 7 -> -4"},
+      {"track changes mode", "disabled", "Track changes mode", "Disabled", "Track changes mode: Enabled -> Disabled"},
+      {"Anonymisation", "date and time", "Anonymisation", "Date and time", "Anonymisation: No -> Date and time"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field + " = " + c.value);
+    CliResult result = RunCli({"set", path, c.field, c.value});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    if (!c.printed.empty()) {
+      EXPECT_EQ(result.out, path + ": " + c.printed + "\n");
+    }
+    EXPECT_EQ(ShowJson(path)[c.jsonName], c.expected);
+  }
+  // The same value again changes nothing and says so.
+  CliResult again = RunCli({"set", path, "Title", "Annual report & <summary>"});
+  EXPECT_EQ(again.exitCode, 0);
+  EXPECT_EQ(again.out, path + ": Title: Annual report & <summary> (unchanged)\n");
+}
+
+TEST_F(QuilletCliTest, RefusedChangesSayWhyAndLeaveTheFile) {
+  const std::string path = dir_.File("report.docx");
+  ASSERT_TRUE(WriteDocx(path, ReportDocument()));
+  const std::string broken = dir_.File("broken.docx");
+  ASSERT_TRUE(WriteFileBytes(broken, "this is not a zip archive"));
+  const std::string before = ReadFileBytes(path);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"set", path, "Pages", "4"}, "quillet: " + path + ": Pages: this field cannot be changed"},
+      {{"set", path, "Auto update styles", "Sometimes"},
+       "quillet: " + path + ": Auto update styles: not one of the choices: \"Yes\", \"No\""},
+      {{"set", path, "Revision number", "12abc"}, "quillet: 12abc: not a whole number"},
+      {{"set", path, "Revision number", "4294967296"}, "quillet: 4294967296: not a whole number"},
+      {{"set", path, "Created", "2019-02-30"}, "quillet: 2019-02-30: not a date"},
+      {{"set", path, "Colour", "red"}, "quillet: Colour: no such field (see 'quillet fields')"},
+      {{"set", path, "Document protection", "Read-only"}, "quillet: Document protection: use 'quillet protect"},
+      {{"set", dir_.File("missing.docx"), "Title", "x"}, "quillet: " + dir_.File("missing.docx") + ": no such file"},
+      {{"set", broken, "Title", "x"},
+       "quillet: " + broken + ": Title: the file could not be changed; it is left as it was"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[2] + " " + c.arguments[3]);
+    CliResult result = RunCli(c.arguments);
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_EQ(result.out, "");
+    ASSERT_EQ(Lines(result.err).size(), 1u) << result.err;
+    EXPECT_EQ(result.err.rfind(c.error, 0), 0u) << result.err;
+  }
+  EXPECT_EQ(ReadFileBytes(path), before);
+  EXPECT_EQ(ReadFileBytes(broken), "this is not a zip archive");
+}
+
+TEST_F(QuilletCliTest, ProtectsWithAPasswordFromStandardInput) {
+  const std::string path = dir_.File("report.docx");
+  ASSERT_TRUE(WriteDocx(path, ReportDocument()));
+  const std::string password = "s3cret-Pa55";
+
+  CliResult protect = RunCli({"protect", path, "read-only"}, password + "\n");
+  ASSERT_EQ(protect.exitCode, 0) << protect.err;
+  EXPECT_EQ(protect.out, path + ": Document protection: No protection -> Read-only\n");
+  EXPECT_EQ(protect.out.find(password), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(path).find(password), std::string::npos);
+
+  CliResult remove = RunCli({"protect", path, "No protection"});
+  ASSERT_EQ(remove.exitCode, 0) << remove.err;
+  EXPECT_EQ(ShowJson(path)["Document protection"], "No protection");
+
+  const std::string before = ReadFileBytes(path);
+  CliResult noPassword = RunCli({"protect", path, "Comments"});
+  EXPECT_EQ(noPassword.exitCode, 1);
+  EXPECT_NE(noPassword.err.find("no password on standard input"), std::string::npos) << noPassword.err;
+  CliResult unknownKind = RunCli({"protect", path, "Top secret"}, password + "\n");
+  EXPECT_EQ(unknownKind.exitCode, 1);
+  EXPECT_EQ(unknownKind.err.rfind("quillet: Top secret: no such kind of protection", 0), 0u) << unknownKind.err;
+  EXPECT_EQ(ReadFileBytes(path), before);
+}
+
+TEST_F(QuilletCliTest, RenamesAuthorsOfTrackedChanges) {
+  const std::string path = dir_.File("report.docx");
+  ASSERT_TRUE(WriteDocx(path, ReportDocument()));
+
+  CliResult one = RunCli({"rename-author", path, "Alice", "Carol|Ann"});
+  ASSERT_EQ(one.exitCode, 0) << one.err;
+  EXPECT_EQ(one.out, path + ": Tracked changes authors: Alice, Bob -> Bob, Carol|Ann\n");
+
+  CliResult all = RunCli({"rename-author", path, "--all", "Editor"});
+  ASSERT_EQ(all.exitCode, 0) << all.err;
+  EXPECT_EQ(ShowJson(path)["Tracked changes authors"], "Editor");
+
+  // An empty old name would mean every author to the plug-in.
+  const std::string before = ReadFileBytes(path);
+  CliResult empty = RunCli({"rename-author", path, "", "Nobody"});
+  EXPECT_EQ(empty.exitCode, 1);
+  EXPECT_NE(empty.err.find("--all"), std::string::npos) << empty.err;
+  EXPECT_EQ(ReadFileBytes(path), before);
+}
+
+TEST_F(QuilletCliTest, RenamesAnAuthorWhoseNameHoldsABar) {
+  const std::string path = dir_.File("bar.docx");
+  ASSERT_TRUE(WriteDocx(path, DocxWith({{"word/document.xml",
+                                         DocumentXml("<w:p><w:ins w:id=\"1\" w:author=\"A|B\"><w:r><w:t>x</w:t>"
+                                                     "</w:r></w:ins><w:ins w:id=\"2\" w:author=\"Bob\"><w:r>"
+                                                     "<w:t>y</w:t></w:r></w:ins></w:p>")}})));
+  CliResult result = RunCli({"rename-author", path, "A|B", "Ann"});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(ShowJson(path)["Tracked changes authors"], "Ann, Bob");
+}
+
+TEST_F(QuilletCliTest, UsageErrorsDoNotTouchTheLibrary) {
+  CliResult none = RunCli({});
+  EXPECT_EQ(none.exitCode, 64);
+  CliResult noPaths = RunCli({"--plugin", dir_.File("Missing.wdx"), "show"});
+  EXPECT_EQ(noPaths.exitCode, 64);
+  EXPECT_EQ(noPaths.err.find("cannot load"), std::string::npos) << noPaths.err;
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "quillet/commands.h"
+#include "quillet/console.h"
+#include "quillet/field_list.h"
+#include "quillet/field_value.h"
+#include "quillet/file_time.h"
+#include "quillet/file_walk.h"
+#include "quillet/report.h"
+#include "quillet/utf16.h"
+
+namespace {
+
+// Below this many documents the run is short enough to need no progress.
+constexpr size_t kProgressThreshold = 20;
+
+/// A counter on one line of standard error, cleared before other output.
+struct Progress {
+  bool shown = false;
+  size_t width = 0;
+};
+
+void ClearProgress(Progress* progress) {
+  if (!progress->shown) return;
+  std::string blank = "\r" + std::string(progress->width, ' ') + "\r";
+  std::fwrite(blank.data(), 1, blank.size(), stderr);
+  std::fflush(stderr);
+  progress->shown = false;
+}
+
+void ShowProgress(Progress* progress, size_t done, size_t total) {
+  std::string line = "\rquillet: reading " + std::to_string(done + 1) + " of " + std::to_string(total);
+  progress->width = std::max(progress->width, line.size());
+  std::fflush(stdout);
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+  progress->shown = true;
+}
+
+nlohmann::ordered_json JsonValue(const FieldReading& value) {
+  switch (value.kind) {
+    case ValueKind::Empty:
+      return nullptr;
+    case ValueKind::Text:
+    case ValueKind::Choice:
+      return value.text;
+    case ValueKind::Integer:
+      return value.integer;
+    case ValueKind::Floating:
+      return value.floating;
+    case ValueKind::Boolean:
+      return value.boolean;
+    case ValueKind::DateTime:
+      return FormatUtcIso(value.fileTime);
+  }
+  return nullptr;
+}
+
+// "Name:" padded so that the values of a block start in one column; further
+// lines of a value are indented to that column.
+std::string TextBlock(const DocumentFile& document, const std::vector<const FieldInfo*>& fields,
+                      const std::vector<FieldReading>& values) {
+  size_t width = 0;
+  for (const FieldInfo* field : fields) width = std::max(width, field->name.size() + 1);
+  std::string out = document.shownPath + "\n";
+  for (size_t i = 0; i < fields.size(); ++i) {
+    std::string label = "  " + fields[i]->name + ":";
+    std::string text = DisplayText(values[i], *fields[i]);
+    std::string line = label;
+    if (!text.empty()) {
+      line += std::string(width + 2 - label.size() + 1, ' ');
+      std::string indent(width + 3, ' ');
+      for (char c : text) {
+        if (c == '\r') continue;
+        line += c;
+        if (c == '\n') line += indent;
+      }
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+int RunShowCommand(const PluginApi& api, const ShowRequest& request) {
+  int exitCode = kExitSuccess;
+  std::vector<FieldInfo> catalogue = ReadFieldList(api);
+
+  std::vector<const FieldInfo*> fields;
+  if (request.fieldNames.empty()) {
+    for (const FieldInfo& field : catalogue) fields.push_back(&field);
+  } else {
+    for (const std::string& name : request.fieldNames) {
+      const FieldInfo* field = FindFieldByName(catalogue, name);
+      if (!field) {
+        ReportProblem(name, "no such field (see 'quillet fields')");
+        exitCode = kExitProblem;
+      } else if (std::find(fields.begin(), fields.end(), field) == fields.end()) {
+        fields.push_back(field);
+      }
+    }
+    if (fields.empty()) return kExitProblem;
+  }
+
+  std::vector<DocumentFile> documents;
+  std::vector<PathProblem> problems;
+  CollectDocuments(request.paths, request.recursive, &documents, &problems);
+  for (const PathProblem& problem : problems) ReportProblem(problem.path, problem.reason);
+  if (!problems.empty()) exitCode = kExitProblem;
+
+  Progress progress;
+  const bool withProgress = documents.size() > kProgressThreshold && StandardErrorIsTerminal();
+  bool first = true;
+  for (size_t d = 0; d < documents.size(); ++d) {
+    const DocumentFile& document = documents[d];
+    if (withProgress) ShowProgress(&progress, d, documents.size());
+    const std::u16string widePath = Utf8ToUtf16(document.fullPath);
+    std::vector<FieldReading> values;
+    values.reserve(fields.size());
+    for (const FieldInfo* field : fields) values.push_back(ReadFieldValue(api, widePath, *field));
+    ClearProgress(&progress);
+
+    if (request.json) {
+      nlohmann::ordered_json object;
+      object["file"] = document.shownPath;
+      nlohmann::ordered_json& map = object["fields"] = nlohmann::ordered_json::object();
+      for (size_t i = 0; i < fields.size(); ++i) map[fields[i]->name] = JsonValue(values[i]);
+      WriteOutput(object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
+    } else {
+      WriteOutput((first ? "" : "\n") + TextBlock(document, fields, values));
+    }
+    first = false;
+    std::fflush(stdout);
+  }
+  ClearProgress(&progress);
+  return exitCode;
+}
