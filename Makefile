@@ -12,13 +12,17 @@ linux win64 win32 asan: deps
 	cmake --build --preset $@
 
 # Builds all three targets and runs the whole suite natively, under wine64
-# and wine (32-bit), and again under AddressSanitizer + UBSan.
+# and wine (32-bit), and again under AddressSanitizer + UBSan. The Windows
+# runs get a virtual display of their own for the dialog tests.
 check: deps
 	@set -e; for p in linux win64 win32 asan; do \
 	  echo "==== $$p"; \
 	  cmake --preset $$p >/dev/null; \
 	  cmake --build --preset $$p; \
-	  ctest --preset $$p; \
+	  case $$p in \
+	    win*) xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset $$p ;; \
+	    *) ctest --preset $$p ;; \
+	  esac; \
 	done
 
 demo: linux

@@ -63,7 +63,9 @@ Parsed Parse(const void* tmpl) {
   p.pointSize = r.Word();
   p.font = r.Text();
   for (int i = 0; i < p.count; ++i) {
-    if (r.pos_ % 4) EXPECT_EQ(r.Word(), 0) << "padding";
+    if (r.pos_ % 4) {
+      EXPECT_EQ(r.Word(), 0) << "padding";
+    }
     Item item;
     item.offset = r.pos_;
     item.style = r.DoubleWord();
