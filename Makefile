@@ -26,7 +26,7 @@ check: deps
 	done
 
 demo: linux
-	build/linux/quillet show examples/
+	build/linux/quillet show -r examples/
 
 clean:
 	rm -rf build/linux build/win64 build/win32 build/asan

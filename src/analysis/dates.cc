@@ -97,9 +97,9 @@ bool FieldsToFileTime(int64_t year, int64_t month, int64_t day, int64_t hour, in
   return SystemTimeToFileTime(time, fileTime);
 }
 
-// The zone designator after the seconds: true with the offset in minutes east
-// of UTC for "+hh:mm" / "-hh:mm"; false for "Z", fractions alone, nothing, or
-// anything else, all of which mean the time is taken as written.
+// The zone designator after the time: true with the offset's hours, minutes
+// and direction for "+hh:mm" / "-hh:mm"; false for "Z", fractions alone,
+// nothing, or anything else, all of which mean the time is taken as written.
 bool ReadZoneOffset(TextScanner* scanner, int* offsetHours, int* offsetMinutes, bool* east) {
   TextScanner& s = *scanner;
   // Like a %s conversion: leading blanks skipped, then a run of non-blanks.
@@ -178,8 +178,8 @@ bool ParseW3cdtf(const std::string& text, uint64_t* fileTime) {
     return FieldsToFileTime(year, month, day, hour, minute, second, fileTime);
   }
 
-  // The offset applied to the hour and minute fields alone: whatever lands in
-  // range this way is the answer, as it always was.
+  // The offset applied to the hour and minute fields alone. Whenever that
+  // stays in range it names the same instant as shifting the whole time.
   const int64_t sign = east ? -1 : 1;
   if (FieldsToFileTime(year, month, day, hour + sign * offsetHours, minute + sign * offsetMinutes, second, fileTime)) {
     return true;

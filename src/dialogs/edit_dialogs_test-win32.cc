@@ -33,6 +33,45 @@ HWND WaitForWindow(const std::u16string& caption) {
   return nullptr;
 }
 
+// With QUILLET_SCREENSHOT_DIR set, the dialog as the screen shows it is kept
+// as a BMP there (for the documentation; scripts/dialog-screenshots).
+void CaptureIfAsked(HWND window, const char* name) {
+  std::string folder;
+  if (!GetEnvironmentValue("QUILLET_SCREENSHOT_DIR", &folder) || folder.empty()) return;
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  RECT r;
+  GetWindowRect(window, &r);
+  int width = r.right - r.left, height = r.bottom - r.top;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+  GdiFlush();
+  size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+  size_t imageSize = stride * static_cast<size_t>(height);
+  BITMAPFILEHEADER file = {};
+  file.bfType = 0x4D42;
+  file.bfOffBits = sizeof file + sizeof info.bmiHeader;
+  file.bfSize = static_cast<DWORD>(file.bfOffBits + imageSize);
+  std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
+  bytes.append(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
+  bytes.append(static_cast<const char*>(bits), imageSize);
+  WriteFileBytes(folder + "/" + name + ".bmp", bytes);
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+}
+
 void Type(HWND dialog, int id, const std::u16string& text) {
   HWND edit = GetDlgItem(dialog, id);
   for (char16_t c : text) SendMessageW(edit, WM_CHAR, c, 0);
@@ -89,6 +128,7 @@ TEST_F(EditDialogs, RenamingWritesOldBarNew) {
     ASSERT_NE(d, nullptr);
     Type(d, kOldAuthorEdit, u"Alice");
     Type(d, kNewAuthorEdit, u"Bob \u00C9");
+    CaptureIfAsked(d, "rename-author-en");
     Press(d, IDOK);
   });
   EXPECT_EQ(out.result, ft_setsuccess);
@@ -176,6 +216,7 @@ TEST_F(EditDialogs, ProtectionNeedsAPassword) {
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     for (int i = 0; i < 200 && IsWindow(box); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     Type(d, kPasswordEdit, u"s3cret|x");
+    CaptureIfAsked(d, "protection-en");
     Press(d, IDOK);
   });
   EXPECT_EQ(out.result, ft_setsuccess);
@@ -212,12 +253,22 @@ TEST_F(EditDialogs, SmallBuffersAndNarrowHosts) {
   EXPECT_STREQ(narrow, "Alice|Bob");
 }
 
+// The language file beside the module; this test program is the module here.
+class ScopedLanguageFile {
+ public:
+  ScopedLanguageFile() {
+    std::string built;
+    EXPECT_TRUE(GetEnvironmentValue("QUILLET_BUILD_DIR", &built)) << "run through ctest";
+    EXPECT_TRUE(WriteFileBytes(path_, ReadFileBytes(built + "/Quillet.lng")));
+  }
+  ~ScopedLanguageFile() { std::remove(path_.c_str()); }
+
+ private:
+  std::string path_ = GetPluginLngPath();
+};
+
 TEST_F(EditDialogs, TranslatedDialogStillAnswersInEnglish) {
-  // The language file beside the module: this test program is the module here.
-  std::string lng = GetPluginLngPath();
-  std::string built;
-  ASSERT_TRUE(GetEnvironmentValue("QUILLET_BUILD_DIR", &built)) << "run through ctest";
-  ASSERT_TRUE(WriteFileBytes(lng, ReadFileBytes(built + "/Quillet.lng")));
+  ScopedLanguageFile lng;
   std::u16string germanCaption, germanLabel, germanEntry;
   EditOutcome out = Edit(FIELD_DOCUMENT_PROTECTION, ft_stringw, 1024, "deu", [&] {
     std::u16string caption = TranslateDialogText("deu", u"Document protection");
@@ -230,15 +281,35 @@ TEST_F(EditDialogs, TranslatedDialogStillAnswersInEnglish) {
     germanEntry = reinterpret_cast<const char16_t*>(entry);
     Choose(d, 4);
     Type(d, kPasswordEdit, u"pw");
+    CaptureIfAsked(d, "protection-de");
     Press(d, IDOK);
   });
-  std::remove(lng.c_str());
   EXPECT_EQ(out.result, ft_setsuccess);
   EXPECT_EQ(out.value, u"Tracked changes|pw");
-  EXPECT_NE(germanCaption, u"Document protection");
+  EXPECT_EQ(germanCaption, u"Dokumentschutz");
   EXPECT_NE(germanLabel, u"Restriction type:");
   EXPECT_NE(germanEntry, u"Tracked changes");
   EXPECT_FALSE(germanEntry.empty());
+}
+
+TEST_F(EditDialogs, TranslatedRenamingDialog) {
+  ScopedLanguageFile lng;
+  std::u16string label, button;
+  EditOutcome out = Edit(FIELD_TRACKED_CHANGES_AUTHORS, ft_stringw, 1024, "deu", [&] {
+    HWND d = WaitForWindow(TranslateDialogText("deu", u"Change tracked change author name"));
+    ASSERT_NE(d, nullptr);
+    label = ItemText(d, kNewAuthorLabel);
+    button = ItemText(d, IDCANCEL);
+    Type(d, kOldAuthorEdit, u"Alice");
+    Type(d, kNewAuthorEdit, u"Bob");
+    CaptureIfAsked(d, "rename-author-de");
+    Press(d, IDOK);
+  });
+  EXPECT_EQ(out.result, ft_setsuccess);
+  EXPECT_EQ(out.value, u"Alice|Bob");
+  EXPECT_EQ(label, TranslateDialogText("deu", u"New author name:"));
+  EXPECT_NE(label, u"New author name:");
+  EXPECT_EQ(button, u"Abbrechen");
 }
 
 }  // namespace

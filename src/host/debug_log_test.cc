@@ -31,9 +31,9 @@ TEST_F(DebugLogTest, CreatesTheFileAndAppendsFormattedLines) {
   DebugLog("ResolveWinCmdIniPath: keeping '%s'\n", "C:\\x\\wincmd.ini");
   DebugLog("plain %s and %d%%\n", "text", 5);
 
-  EXPECT_EQ(ReadLogLines(), (std::vector<std::string>{"ContentGetSupportedFieldFlags called: fieldIndex=7",
-                                                       "ResolveWinCmdIniPath: keeping 'C:\\x\\wincmd.ini'",
-                                                       "plain text and 5%"}));
+  EXPECT_EQ(ReadLogLines(),
+            (std::vector<std::string>{"ContentGetSupportedFieldFlags called: fieldIndex=7",
+                                      "ResolveWinCmdIniPath: keeping 'C:\\x\\wincmd.ini'", "plain text and 5%"}));
 }
 
 TEST_F(DebugLogTest, StoresLineEndsInTheSystemsTextForm) {

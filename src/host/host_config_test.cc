@@ -46,15 +46,14 @@ class HostConfigTest : public ::testing::Test {
   host_test::ScopedEnv localAppData{"LOCALAPPDATA", nullptr};
   host_test::ScopedEnv winDir{"WINDIR", nullptr};
   host_test::ScopedHostSettings savedSettings;
-
-  std::string At(const std::string& relative) const { return Replace(relative, "{d}", dir.path()); }
 };
 
 struct ResolveCase {
   const char* name;
-  std::vector<std::string> files;    // "{d}" stands for the test folder
-  std::vector<std::string> folders;  //
-  const char* appData;               // APPDATA, or null for unset
+  // In every text "{d}" stands for the folder of the case.
+  std::vector<std::string> files;
+  std::vector<std::string> folders;
+  const char* appData;  // APPDATA, or null for unset
   std::string input;
   std::string expected;
   std::vector<std::string> log;
@@ -99,7 +98,12 @@ TEST_F(HostConfigTest, ResolvesEachKindOfPathWithItsLogLine) {
        "{d}/other.ini",
        "{d}/wincmd.ini",
        {"ResolveWinCmdIniPath: '{d}/other.ini' -> directory candidate '{d}/wincmd.ini'"}},
-      {"other file alone", {"{d}/other.ini"}, {}, nullptr, "{d}/other.ini", "{d}/other.ini",
+      {"other file alone",
+       {"{d}/other.ini"},
+       {},
+       nullptr,
+       "{d}/other.ini",
+       "{d}/other.ini",
        {"ResolveWinCmdIniPath: keeping '{d}/other.ini'"}},
       {"a folder named like the main file is no candidate",
        {"{d}/other.ini"},
@@ -140,7 +144,7 @@ struct SearchCase {
 };
 
 TEST_F(HostConfigTest, SearchesTheStandardFoldersInOrder) {
-  const std::string all[] = {"roaming/GHISLER/wincmd.ini", "roaming/wincmd.ini", "local/GHISLER/wincmd.ini",
+  const std::string all[] = {"roaming/GHISLER/wincmd.ini", "roaming/wincmd.ini",         "local/GHISLER/wincmd.ini",
                              "local/wincmd.ini",           "windows/GHISLER/wincmd.ini", "windows/wincmd.ini"};
   const SearchCase cases[] = {
       {"every place", {all, all + 6}, "roaming" + kSep + "GHISLER" + kSep + "wincmd.ini"},
@@ -206,12 +210,12 @@ TEST_F(HostConfigTest, DefaultParamsStoreTheSiblingAndReadItsLanguage) {
   EXPECT_EQ(now.iniPath, dir.File("wincmd.ini"));
   EXPECT_EQ(now.language, "deu");
   EXPECT_NE(now.iniWriteTime, 0u);
-  EXPECT_EQ(ReadLogLines(),
-            (std::vector<std::string>{
-                "ResolveWinCmdIniPath: '" + dir.File("CONTPLUG.INI") + "' -> sibling '" + dir.File("wincmd.ini") + "'",
-                "SetPluginDefaultIniPath: raw='" + dir.File("CONTPLUG.INI") + "' stored='" + dir.File("wincmd.ini") +
-                    "'",
-                "Language cache refreshed: ini='" + dir.File("wincmd.ini") + "' lang='deu'"}));
+  EXPECT_EQ(
+      ReadLogLines(),
+      (std::vector<std::string>{
+          "ResolveWinCmdIniPath: '" + dir.File("CONTPLUG.INI") + "' -> sibling '" + dir.File("wincmd.ini") + "'",
+          "SetPluginDefaultIniPath: raw='" + dir.File("CONTPLUG.INI") + "' stored='" + dir.File("wincmd.ini") + "'",
+          "Language cache refreshed: ini='" + dir.File("wincmd.ini") + "' lang='deu'"}));
 }
 
 TEST_F(HostConfigTest, DefaultParamsForceANewReadOfAnUnchangedFile) {

@@ -39,8 +39,8 @@ TEST(ExtractLanguageCode, TakesTheCodeOutOfALanguageFileName) {
 
 TEST(NormalizeLanguageCode, MapsTheVariantsOfEnglishFrenchAndPortuguese) {
   const std::pair<const char*, const char*> cases[] = {
-      {"", "eng"},    {"EN", "eng"},  {"eng", "eng"}, {"Enu", "eng"}, {"fr", "fra"},
-      {"FRE", "fra"}, {"fra", "fra"}, {"pt", "por"},  {"PTG", "por"}, {"por", "por"},
+      {"", "eng"},    {"EN", "eng"},    {"eng", "eng"},         {"Enu", "eng"}, {"fr", "fra"},
+      {"FRE", "fra"}, {"fra", "fra"},   {"pt", "por"},          {"PTG", "por"}, {"por", "por"},
       {"DEU", "deu"}, {"engl", "engl"}, {"english", "english"},
   };
   for (const auto& c : cases) EXPECT_EQ(NormalizeLanguageCode(c.first), c.second) << "code '" << c.first << "'";
@@ -48,8 +48,8 @@ TEST(NormalizeLanguageCode, MapsTheVariantsOfEnglishFrenchAndPortuguese) {
 
 TEST(BuildLanguageCandidates, ListsTheCodeItsSpellingAndEnglish) {
   const std::pair<const char*, Strings> cases[] = {
-      {"eng", {"eng", "enu"}},         {"deu", {"deu", "eng"}},          {"fre", {"fra", "fre", "eng"}},
-      {"ENU", {"eng", "ENU", "enu"}},  {"", {"eng", "enu"}},             {"Rus", {"rus", "Rus", "eng"}},
+      {"eng", {"eng", "enu"}},        {"deu", {"deu", "eng"}}, {"fre", {"fra", "fre", "eng"}},
+      {"ENU", {"eng", "ENU", "enu"}}, {"", {"eng", "enu"}},    {"Rus", {"rus", "Rus", "eng"}},
   };
   for (const auto& c : cases) EXPECT_EQ(BuildLanguageCandidates(c.first), c.second) << "language '" << c.first << "'";
 }

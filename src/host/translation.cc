@@ -43,8 +43,8 @@ std::string TranslatePluginText(const std::string& key) {
   if (!Utf8ToWide(key, &wideKey)) return key;
 
   for (const std::string& candidate : BuildLanguageCandidates(lang)) {
-    std::u16string value = ReadProfileString(lngPath, WidenAscii(candidate), wideKey, kMissingMarker,
-                                             kTranslationCapacity);
+    std::u16string value =
+        ReadProfileString(lngPath, WidenAscii(candidate), wideKey, kMissingMarker, kTranslationCapacity);
     if (value.empty() || value == kMissingMarker) continue;
     std::string result = WideToUtf8(value);
     DebugLog("TranslatePluginText: lang='%s' candidate='%s' key='%s' -> '%s'\n", lang.c_str(), candidate.c_str(),

@@ -49,7 +49,7 @@ class TranslationTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_FALSE(lngPath.empty());
-    ASSERT_FALSE(FileExists(lngPath)) << lngPath << " is left over from another run";
+    RemoveFile(lngPath);  // left over by a run that crashed
   }
   void TearDown() override { RemoveFile(lngPath); }
 

@@ -55,8 +55,7 @@ std::u16string DecodeUtf8(const std::string& bytes, size_t start) {
       continue;
     }
     size_t used = 1;
-    while (used <= extra && i + used < bytes.size() &&
-           (static_cast<unsigned char>(bytes[i + used]) & 0xC0) == 0x80) {
+    while (used <= extra && i + used < bytes.size() && (static_cast<unsigned char>(bytes[i + used]) & 0xC0) == 0x80) {
       c = (c << 6) | (static_cast<unsigned char>(bytes[i + used]) & 0x3F);
       ++used;
     }
@@ -88,7 +87,9 @@ std::u16string DecodeProfileText(const std::string& bytes) {
 }
 
 // The Windows reader also counts Ctrl-Z (an old end-of-file mark) as a blank.
-bool IsBlank(char16_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == 0x1A; }
+bool IsBlank(char16_t c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == 0x1A;
+}
 
 std::u16string Trim(const std::u16string& text, size_t begin, size_t end) {
   while (begin < end && IsBlank(text[begin])) ++begin;
