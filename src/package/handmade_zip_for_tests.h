@@ -9,7 +9,8 @@
 #include <vector>
 
 struct HandmadeEntry {
-  HandmadeEntry(std::string entryName, std::string entryData) : name(std::move(entryName)), data(std::move(entryData)) {}
+  HandmadeEntry(std::string entryName, std::string entryData)
+      : name(std::move(entryName)), data(std::move(entryData)) {}
   std::string name;
   std::string data;  ///< the entry's bytes as written (stored unless `method` says otherwise)
   uint16_t method = 0;
@@ -50,8 +51,8 @@ inline std::string UnicodePathField(const std::string& storedName, const std::st
 }
 
 inline std::string HandmadeZip(const std::vector<HandmadeEntry>& entries, const std::string& comment = "") {
-  const uint32_t dosTime = 12u << 11;                         // 12:00:00
-  const uint32_t dosDate = (40u << 9) | (1u << 5) | 1u;       // 2020-01-01
+  const uint32_t dosTime = 12u << 11;                    // 12:00:00
+  const uint32_t dosDate = (40u << 9) | (1u << 5) | 1u;  // 2020-01-01
   std::string out;
   std::string directory;
   for (const HandmadeEntry& e : entries) {

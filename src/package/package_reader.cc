@@ -97,9 +97,7 @@ bool OpenPackage(const std::string& path, PackageArchive* archive) {
   return true;
 }
 
-uint64_t PackageEntryCount(const PackageArchive& archive) {
-  return archive.IsOpen() ? archive.data->names.size() : 0;
-}
+uint64_t PackageEntryCount(const PackageArchive& archive) { return archive.IsOpen() ? archive.data->names.size() : 0; }
 
 bool PackageEntryName(const PackageArchive& archive, uint64_t index, std::string* name) {
   if (!archive.IsOpen() || index >= archive.data->names.size()) return false;
@@ -175,7 +173,11 @@ bool ReadPackageEntry(const std::string& path, const char* entryName, std::strin
 bool ReadArchivePartText(const PackageArchive& archive, const char* entryName, std::string* text) {
   std::string bytes;
   if (!text || !ReadArchiveEntry(archive, entryName, &bytes)) return false;
-  NormalizePartText(entryName, &bytes);
+  try {
+    NormalizePartText(entryName, &bytes);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   text->swap(bytes);
   return true;
 }

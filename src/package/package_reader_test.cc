@@ -39,9 +39,10 @@ TEST(PackageReader, NormalizesPartText) {
       {"an empty entry becomes the declaration alone", "word/document.xml", "", kDecl},
       {"text shorter than a declaration gets one", "word/document.xml", "<a/>", kDecl + "<a/>"},
       {"invalid bytes under a UTF-8 declaration are converted, the declaration kept", "word/document.xml",
-       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><t>\xE9</t>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><t>\xC3\xA9</t>"},
-      {"only the first ?> ends the declaration", "word/document.xml",
-       "<?xml version=\"1.0\"?><?pi UTF-8?><a/>", kDecl + "<?pi UTF-8?><a/>"},
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><t>\xE9</t>",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><t>\xC3\xA9</t>"},
+      {"only the first ?> ends the declaration", "word/document.xml", "<?xml version=\"1.0\"?><?pi UTF-8?><a/>",
+       kDecl + "<?pi UTF-8?><a/>"},
       {"entries outside the XML parts stay as stored", "media/notes.txt", "caf\xE9", "caf\xE9"},
       {"[Content_Types].xml is an XML part", "[Content_Types].xml", "<Types/>", kDecl + "<Types/>"},
       {"any name ending in .xml is an XML part", "customXml/item1.xml", "<a/>", kDecl + "<a/>"},
@@ -81,8 +82,9 @@ TEST(PackageReader, ChecksUtf8Structure) {
 TEST(PackageReader, ReadsEntriesAndNormalizedText) {
   TempDir dir;
   std::string path = dir.File("a.docx");
-  ASSERT_TRUE(WriteDocx(path, DocxWith({{"docProps/core.xml", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>"
-                                                              "<t>\xE9</t>"},
+  ASSERT_TRUE(WriteDocx(path, DocxWith({{"docProps/core.xml",
+                                         "<?xml version=\"1.0\" encoding=\"windows-1252\"?>"
+                                         "<t>\xE9</t>"},
                                         {"word/comments.xml", ""},
                                         {"word/media/x.bin", std::string("a\0b", 3)}})));
 
@@ -157,9 +159,9 @@ TEST(PackageReader, WalksWordXmlPartsCaseSensitively) {
   ForEachWordXmlPartText(archive, [&](const std::string& name, std::string& text) {
     names.push_back(name + "=" + std::string(text.c_str()));
   });
-  EXPECT_EQ(names, (std::vector<std::string>{"word/document.xml=<doc/>", "word/_rels/document.xml.rels=<rels/>",
-                                             "word/broken.xml=<open>", "word/nul.xml=<cut/>",
-                                             "word/footer1.xml=<footer/>"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"word/document.xml=<doc/>", "word/_rels/document.xml.rels=<rels/>",
+                                      "word/broken.xml=<open>", "word/nul.xml=<cut/>", "word/footer1.xml=<footer/>"}));
 }
 
 TEST(PackageReader, WalkTestsStopBeforeEachEntry) {
@@ -220,8 +222,9 @@ TEST(PackageReader, TreatsDamagedEntriesAsUnreadable) {
 
   TempDir dir;
   std::string path = dir.File("damaged.docx");
-  ASSERT_TRUE(WriteFileBytes(path, HandmadeZip({{"word/document.xml", "<doc/>"}, oversized, longerThanDeclared,
-                                                badCrc, encrypted, unknownMethod})));
+  ASSERT_TRUE(WriteFileBytes(
+      path,
+      HandmadeZip({{"word/document.xml", "<doc/>"}, oversized, longerThanDeclared, badCrc, encrypted, unknownMethod})));
   std::string bytes;
   ASSERT_TRUE(ReadPackageEntry(path, kDocumentEntry, &bytes));
   EXPECT_EQ(bytes, "<doc/>");

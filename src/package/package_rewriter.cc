@@ -59,8 +59,7 @@ bool CopyExtraFields(zip_t* target, zip_uint64_t targetIndex, zip_t* source, uin
       zip_uint16_t length = 0;
       const zip_uint8_t* data =
           zip_file_extra_field_get(source, sourceIndex, static_cast<zip_uint16_t>(k), &id, &length, where);
-      if (!data ||
-          zip_file_extra_field_set(target, targetIndex, id, ZIP_EXTRA_FIELD_NEW, data, length, where) != 0)
+      if (!data || zip_file_extra_field_set(target, targetIndex, id, ZIP_EXTRA_FIELD_NEW, data, length, where) != 0)
         return false;
     }
   }
@@ -180,8 +179,8 @@ bool RewritePackageUnguarded(const std::string& packagePath, const PartEdits& ed
   FileStatus status;
   if (!GetFileStatus(packagePath, &status)) return false;
   TemporaryPackage temporary;
-  if (!CreateTemporaryPackage(packagePath, status.permissions, CurrentProcessId(), CurrentTickCount(),
-                              &temporary.path, &temporary.file))
+  if (!CreateTemporaryPackage(packagePath, status.permissions, CurrentProcessId(), CurrentTickCount(), &temporary.path,
+                              &temporary.file))
     return false;
   bool written = WriteFileBytes(temporary.file, bytes.data(), bytes.size()) && FlushFileToDisk(temporary.file);
   bool closed = CloseFile(temporary.file);
@@ -196,8 +195,7 @@ bool RewritePackageUnguarded(const std::string& packagePath, const PartEdits& ed
 
 }  // namespace
 
-std::string TemporaryPackagePath(const std::string& packagePath, uint32_t processId, uint32_t tick,
-                                 unsigned attempt) {
+std::string TemporaryPackagePath(const std::string& packagePath, uint32_t processId, uint32_t tick, unsigned attempt) {
   std::string path = packagePath + "." + std::to_string(processId) + "." + std::to_string(tick);
   if (attempt > 0) path += "." + std::to_string(attempt);
   return path + ".tmp";

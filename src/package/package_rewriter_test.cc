@@ -32,8 +32,7 @@ struct RawEntry {
 
   bool operator==(const RawEntry& o) const {
     return name == o.name && method == o.method && crc == o.crc && mtime == o.mtime && size == o.size &&
-           opsys == o.opsys && attributes == o.attributes && extraFields == o.extraFields &&
-           compressed == o.compressed;
+           opsys == o.opsys && attributes == o.attributes && extraFields == o.extraFields && compressed == o.compressed;
   }
 };
 
@@ -59,7 +58,8 @@ std::vector<RawEntry> RawEntries(const std::string& path) {
       for (zip_int16_t k = 0; k < zip_file_extra_fields_count(zip, index, where); ++k) {
         zip_uint16_t id = 0;
         zip_uint16_t length = 0;
-        const zip_uint8_t* data = zip_file_extra_field_get(zip, index, static_cast<zip_uint16_t>(k), &id, &length, where);
+        const zip_uint8_t* data =
+            zip_file_extra_field_get(zip, index, static_cast<zip_uint16_t>(k), &id, &length, where);
         entry.extraFields += std::to_string(id) + ":" + std::to_string(length) + ":";
         if (data) entry.extraFields.append(reinterpret_cast<const char*>(data), length);
       }
@@ -221,7 +221,7 @@ TEST(PackageRewriter, RefusesPackagesThatLackARequiredEntry) {
     ASSERT_TRUE(WriteDocx(path, entries));
     std::string original = ReadFileBytes(path);
     EXPECT_FALSE(RewritePackagePart(path, kCorePropertiesEntry, "<core/>")) << missing;
-    EXPECT_EQ(ReadFileBytes(path), original) << missing;
+    EXPECT_TRUE(ReadFileBytes(path) == original) << missing;
     EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"a.docx"}) << missing;
   }
 }
@@ -244,11 +244,10 @@ TEST(PackageRewriter, FailsCleanlyWhenNoTemporaryFileCanBeMade) {
   if (!WriteDocx(path, MinimalDocxEntries())) GTEST_SKIP() << "the file system refuses the long package name";
   std::string original = ReadFileBytes(path);
   EXPECT_FALSE(RewritePackagePart(path, kCorePropertiesEntry, "<core/>"));
-  EXPECT_EQ(ReadFileBytes(path), original);
+  EXPECT_TRUE(ReadFileBytes(path) == original);
   EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{name});
 }
 
-#ifdef _WIN32
 TEST(PackageRewriter, LeavesAReadOnlyPackageAlone) {
   TempDir dir;
   std::string path = dir.File("a.docx");
@@ -258,10 +257,11 @@ TEST(PackageRewriter, LeavesAReadOnlyPackageAlone) {
                   fs::perm_options::remove);
   EXPECT_FALSE(RewritePackagePart(path, kCorePropertiesEntry, "<core/>"));
   fs::permissions(fs::u8path(path), fs::perms::owner_write, fs::perm_options::add);
-  EXPECT_EQ(ReadFileBytes(path), original);
+  EXPECT_TRUE(ReadFileBytes(path) == original);
   EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"a.docx"});
 }
-#else
+
+#ifndef _WIN32
 TEST(PackageRewriter, LeavesAPackageInAReadOnlyFolderAlone) {
   TempDir dir;
   std::string folder = dir.File("locked");
@@ -273,7 +273,7 @@ TEST(PackageRewriter, LeavesAPackageInAReadOnlyFolderAlone) {
   bool privileged = WriteFileBytes(folder + "/probe", "x");
   if (!privileged) {
     EXPECT_FALSE(RewritePackagePart(path, kCorePropertiesEntry, "<core/>"));
-    EXPECT_EQ(ReadFileBytes(path), original);
+    EXPECT_TRUE(ReadFileBytes(path) == original);
     EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"a.docx"});
   }
   fs::permissions(folder, fs::perms::owner_all);
@@ -344,6 +344,7 @@ TEST(PackageRewriter, CopiesCorpusEntriesUnchanged) {
   for (const fs::path& source : sample) {
     std::string path = dir.File("copy" + std::to_string(files++) + ".docx");
     fs::copy_file(source, fs::u8path(path));
+    fs::permissions(fs::u8path(path), fs::perms::owner_write, fs::perm_options::add);  // the corpus is read-only
     std::vector<RawEntry> before = RawEntries(path);
     ASSERT_FALSE(before.empty()) << source;
     std::string text;
@@ -351,7 +352,7 @@ TEST(PackageRewriter, CopiesCorpusEntriesUnchanged) {
       // Some packages keep their main part under another name; they are never rewritten.
       std::string original = ReadFileBytes(path);
       EXPECT_FALSE(RewritePackagePart(path, kCorePropertiesEntry, "<core/>")) << source;
-      EXPECT_EQ(ReadFileBytes(path), original) << source;
+      EXPECT_TRUE(ReadFileBytes(path) == original) << source;
       continue;
     }
     ASSERT_TRUE(RewritePackagePart(path, kCorePropertiesEntry, CoreXml("<dc:title>T</dc:title>"))) << source;
