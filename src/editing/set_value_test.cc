@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 
 #include "analysis/document_cache.h"
@@ -13,6 +14,7 @@
 #include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
 #include "support/docx_fixture.h"
+#include "tinyxml2.h"
 
 namespace {
 
@@ -342,6 +344,72 @@ TEST_F(SetValueTest, LogLines) {
   };
   EXPECT_EQ(host_test::ReadLogLines(), expected);
   EXPECT_EQ(host_test::ReadWhole(DebugLogPath()).find("hunter2"), std::string::npos);
+}
+
+// Real documents: every route that splices text must leave each part a
+// well-formed XML document and make the new value readable.
+TEST(SetValueCorpusTest, EditsKeepRealDocumentsReadable) {
+  std::string corpus = QUILLET_CORPUS_DIR;
+  if (const char* fromEnvironment = std::getenv("QUILLET_CORPUS")) corpus = fromEnvironment;
+  std::error_code ec;
+  if (!fs::is_directory(fs::u8path(corpus), ec)) GTEST_SKIP() << "no corpus folder at " << corpus;
+
+  auto parsedParts = [](const std::string& path) {
+    int parsed = 0;
+    ForEachWordXmlPart(path, [&](tinyxml2::XMLElement* root) { parsed += root != nullptr; }, [] { return false; });
+    std::string core;
+    if (ReadPackageEntry(path, "docProps/core.xml", &core)) {
+      tinyxml2::XMLDocument document;
+      parsed += document.Parse(core.data(), core.size()) == tinyxml2::XML_SUCCESS ? 1000 : 0;
+    }
+    return parsed;
+  };
+
+  TempDir dir;
+  int files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(fs::u8path(corpus))) {
+    if (entry.path().extension() != ".docx") continue;
+    ++files;
+    const std::string name = entry.path().filename().u8string();
+    const std::string path = dir.File("copy.docx");
+    fs::copy_file(entry.path(), fs::u8path(path), fs::copy_options::overwrite_existing);
+    // The corpus files are read-only, and a read-only file is never replaced.
+    fs::permissions(fs::u8path(path), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
+    ClearDocumentCache();
+    const int before = parsedParts(path);
+    std::string probe;
+    // The rewriter never writes a package without the usual main document.
+    if (!ReadPackageEntry(path, "word/document.xml", &probe)) continue;
+    const bool hasCore = ReadPackageEntry(path, "docProps/core.xml", &probe);
+    const bool hasSettings = ReadPackageEntry(path, "word/settings.xml", &probe);
+
+    std::u16string title = u"Corpus <check> & co";
+    EXPECT_EQ(ContentSetValueW(U16(path).c_str(), FIELD_TITLE, 0, ft_stringw, Ptr(title), 0),
+              hasCore ? ft_setsuccess : ft_fileerror)
+        << name;
+    if (hasCore) {
+      EXPECT_EQ(EvaluateField(path, FIELD_TITLE).text, "Corpus <check> & co") << name;
+    }
+
+    const int result =
+        ContentSetValueW(U16(path).c_str(), FIELD_TRACK_CHANGES_ENABLED_DISABLED, 0, ft_multiplechoice,
+                         Ptr("Enabled"), 0);
+    if (hasSettings) {
+      EXPECT_EQ(result, ft_setsuccess) << name;
+      EXPECT_EQ(EvaluateField(path, FIELD_TRACK_CHANGES_ENABLED_DISABLED).integer, 0) << name;
+    }
+
+    std::u16string everyone = u"|Renamed";
+    EXPECT_EQ(ContentSetValueW(U16(path).c_str(), FIELD_TRACKED_CHANGES_AUTHORS, 0, ft_stringw, Ptr(everyone), 0),
+              ft_setsuccess)
+        << name;
+    const std::string authors = EvaluateField(path, FIELD_TRACKED_CHANGES_AUTHORS).text;
+    EXPECT_TRUE(authors.empty() || authors == "Renamed") << name << ": " << authors;
+
+    EXPECT_EQ(parsedParts(path), before) << name;
+  }
+  EXPECT_GT(files, 0);
+  ClearDocumentCache();
 }
 
 }  // namespace
