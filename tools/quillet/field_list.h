@@ -13,7 +13,7 @@ struct FieldInfo {
   std::string unit;                  // "" for most fields and for choices
   std::vector<std::string> choices;  // the choice texts of a multiple-choice field
   int fieldType = 0;
-  int flags = 0;                     // 0 when the library cannot tell
+  int flags = 0;  // 0 when the library cannot tell
 };
 
 /// Enumerates the fields until the plug-in reports no more.

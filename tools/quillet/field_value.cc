@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kFirstCapacity = 8 * 1024;          // bytes
+constexpr int kFirstCapacity = 8 * 1024;            // bytes
 constexpr int kLargestCapacity = 64 * 1024 * 1024;  // bytes
 
 template <typename T>

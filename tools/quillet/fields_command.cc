@@ -1,6 +1,5 @@
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "quillet/commands.h"
 #include "quillet/field_list.h"
@@ -49,8 +48,8 @@ int RunFieldsCommand(const PluginApi& api, bool json) {
   for (const FieldInfo& field : fields) {
     std::string index = std::to_string(field.index);
     std::string line = std::string(index.size() < 3 ? 3 - index.size() : 0, ' ') + index + "  " +
-                       Padded(field.name, nameWidth) + "  " + Padded(FieldTypeName(field.fieldType), typeWidth) +
-                       "  " + Padded(IsEditable(field) ? "yes" : "no", 8) + "  " + UnitsColumn(field);
+                       Padded(field.name, nameWidth) + "  " + Padded(FieldTypeName(field.fieldType), typeWidth) + "  " +
+                       Padded(IsEditable(field) ? "yes" : "no", 8) + "  " + UnitsColumn(field);
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out += line + "\n";
   }

@@ -135,8 +135,8 @@ bool ParseIsoDateTime(const std::string& text, uint64_t* fileTime) {
     }
     if (pos != text.size()) return false;
   }
-  if (year < 1601 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 ||
-      minute > 59 || second > 59)
+  if (year < 1601 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 || minute > 59 ||
+      second > 59)
     return false;
 
   int64_t unixSeconds = 0;

@@ -4,9 +4,13 @@
 #include <cctype>
 #include <filesystem>
 
+#include "quillet/utf16.h"
+
 namespace fs = std::filesystem;
 
 namespace {
+
+const char kNotUtf8[] = "the name is not UTF-8, so it cannot be passed to the plug-in";
 
 std::string Utf8Of(const fs::path& path) {
   auto text = path.u8string();
@@ -43,6 +47,8 @@ std::string FullPath(const std::string& path) {
   return Utf8Of(full.lexically_normal());
 }
 
+bool HasUtf16Form(const std::string& path) { return Utf16ToUtf8(Utf8ToUtf16(path)) == path; }
+
 void CollectDocuments(const std::vector<std::string>& paths, bool recursive, std::vector<DocumentFile>* documents,
                       std::vector<PathProblem>* problems) {
   for (const std::string& path : paths) {
@@ -60,7 +66,12 @@ void CollectDocuments(const std::vector<std::string>& paths, bool recursive, std
         problems->push_back({path, "not a .docx file"});
         continue;
       }
-      documents->push_back({path, FullPath(path)});
+      std::string full = FullPath(path);
+      if (!HasUtf16Form(full)) {
+        problems->push_back({path, kNotUtf8});
+        continue;
+      }
+      documents->push_back({path, full});
       continue;
     }
     if (!recursive) {
@@ -80,14 +91,18 @@ void CollectDocuments(const std::vector<std::string>& paths, bool recursive, std
       std::string name = Utf8Of(it->path().filename());
       if (!HasDocxName(name)) continue;
       fs::path relative = it->path().lexically_relative(native);
+      std::string full = FullPath(Utf8Of(it->path()));
+      if (!HasUtf16Form(full)) {
+        problems->push_back({JoinShown(path, relative), kNotUtf8});
+        continue;
+      }
       // Sorted by the relative path in generic form, so that the order is
       // the same on every system.
       auto key = relative.generic_u8string();
-      found.push_back({std::string(key.begin(), key.end()), {JoinShown(path, relative), FullPath(Utf8Of(it->path()))}});
+      found.push_back({std::string(key.begin(), key.end()), {JoinShown(path, relative), full}});
     }
     if (ec) problems->push_back({path, "cannot be read completely"});
-    std::sort(found.begin(), found.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& entry : found) documents->push_back(std::move(entry.second));
   }
 }

@@ -28,3 +28,7 @@ bool HasDocxName(const std::string& path);
 
 /// The full form of a path for the plug-in (UTF-8).
 std::string FullPath(const std::string& path);
+
+/// Whether the path survives the trip to UTF-16 and back; a POSIX name that
+/// is not UTF-8 does not, and the plug-in's wide export cannot reach it.
+bool HasUtf16Form(const std::string& path);

@@ -15,15 +15,13 @@ std::wstring Wide(const std::string& utf8) {
   return std::wstring(u16.begin(), u16.end());
 }
 
-std::string Utf8(const wchar_t* text, size_t length) {
-  return Utf16ToUtf8(std::u16string(text, text + length));
-}
+std::string Utf8(const wchar_t* text, size_t length) { return Utf16ToUtf8(std::u16string(text, text + length)); }
 
 std::string SystemMessage(DWORD code) {
   wchar_t* buffer = nullptr;
-  DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                    FORMAT_MESSAGE_IGNORE_INSERTS,
-                                nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   std::string text;
   if (length > 0 && buffer) text = Utf8(buffer, length);
   if (buffer) LocalFree(buffer);
@@ -131,8 +129,7 @@ bool ReadHiddenLine(const std::string& prompt, std::u16string* line) {
   if (!SetConsoleMode(input, (saved | ENABLE_LINE_INPUT) & ~static_cast<DWORD>(ENABLE_ECHO_INPUT))) return false;
   std::wstring wprompt = Wide(prompt);
   DWORD written = 0;
-  WriteConsoleW(GetStdHandle(STD_ERROR_HANDLE), wprompt.data(), static_cast<DWORD>(wprompt.size()), &written,
-                nullptr);
+  WriteConsoleW(GetStdHandle(STD_ERROR_HANDLE), wprompt.data(), static_cast<DWORD>(wprompt.size()), &written, nullptr);
 
   std::u16string text;
   text.reserve(1024);

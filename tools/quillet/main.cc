@@ -30,8 +30,9 @@ int RunQuillet(const std::vector<std::string>& arguments) {
   app.require_subcommand(1);
   app.fallthrough();
   std::string pluginOption;
-  app.add_option("--plugin", pluginOption, "The plug-in library to load (default: QUILLET_PLUGIN, else the one "
-                                           "beside quillet)");
+  app.add_option("--plugin", pluginOption,
+                 "The plug-in library to load (default: QUILLET_PLUGIN, else the one "
+                 "beside quillet)");
 
   bool fieldsJson = false;
   CLI::App* fields = app.add_subcommand("fields", "List the fields the plug-in offers");
@@ -57,8 +58,7 @@ int RunQuillet(const std::vector<std::string>& arguments) {
       "protect", "Set the document protection; the password is read from standard input, never from arguments");
   protectCommand->add_option("path", protectPath, "The document")->required();
   protectCommand
-      ->add_option("kind", protectKind,
-                   "No protection, Read-only, Filling in forms, Comments or Tracked changes")
+      ->add_option("kind", protectKind, "No protection, Read-only, Filling in forms, Comments or Tracked changes")
       ->required();
 
   std::string renamePath;

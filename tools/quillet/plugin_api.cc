@@ -14,8 +14,7 @@ void Resolve(const PluginLibrary& library, const char* name, bool needed, Functi
 std::vector<std::string> ResolvePluginApi(const PluginLibrary& library, unsigned needs, PluginApi* api) {
   std::vector<std::string> missing;
   Resolve(library, "ContentGetSupportedField", (needs & kNeedCatalogue) != 0, &api->getSupportedField, &missing);
-  Resolve(library, "ContentGetSupportedFieldFlags", (needs & kNeedFlags) != 0, &api->getSupportedFieldFlags,
-          &missing);
+  Resolve(library, "ContentGetSupportedFieldFlags", (needs & kNeedFlags) != 0, &api->getSupportedFieldFlags, &missing);
   Resolve(library, "ContentGetValueW", (needs & kNeedValues) != 0, &api->getValueW, &missing);
   Resolve(library, "ContentSetValueW", (needs & kNeedSetValues) != 0, &api->setValueW, &missing);
   Resolve(library, "ContentPluginUnloading", false, &api->pluginUnloading, &missing);

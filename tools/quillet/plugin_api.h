@@ -18,10 +18,10 @@ struct PluginApi {
 
 /// Which exports a command cannot do without.
 enum PluginNeed : unsigned {
-  kNeedCatalogue = 1,   // names, types and units of the fields
-  kNeedFlags = 2,       // which fields may be changed
-  kNeedValues = 4,      // reading values
-  kNeedSetValues = 8,   // changing values
+  kNeedCatalogue = 1,  // names, types and units of the fields
+  kNeedFlags = 2,      // which fields may be changed
+  kNeedValues = 4,     // reading values
+  kNeedSetValues = 8,  // changing values
 };
 
 /// Fills `api` from the library. Returns the names of the needed exports the

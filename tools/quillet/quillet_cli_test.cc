@@ -2,11 +2,11 @@
 // documents built in code, and checks what it prints and how it exits.
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -110,11 +110,10 @@ std::string LocalText(std::time_t when) {
 /// A document that gives most kinds of field a value.
 FixtureEntries ReportDocument() {
   return DocxWith({
-      {"docProps/core.xml",
-       CoreXml("<dc:title>Quarterly report</dc:title><dc:creator>Ann</dc:creator>"
-               "<dc:description>First line\nSecond line</dc:description>"
-               "<cp:revision>7</cp:revision>"
-               "<dcterms:created>2019-03-05T11:22:33Z</dcterms:created>")},
+      {"docProps/core.xml", CoreXml("<dc:title>Quarterly report</dc:title><dc:creator>Ann</dc:creator>"
+                                    "<dc:description>First line\nSecond line</dc:description>"
+                                    "<cp:revision>7</cp:revision>"
+                                    "<dcterms:created>2019-03-05T11:22:33Z</dcterms:created>")},
       {"docProps/app.xml", AppXml("<Pages>3</Pages><TotalTime>95</TotalTime>")},
       {"word/settings.xml", SettingsXml("<w:trackRevisions/>")},
       {"word/document.xml",
@@ -134,7 +133,9 @@ nlohmann::json ShowJson(const std::string& path) {
 class QuilletCliTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!FileExists(QuilletPath())) GTEST_SKIP() << "quillet is not built at " << QuilletPath();
+    // The test program is built after quillet, so a missing one means a
+    // wrong QUILLET_BUILD_DIR, which must not pass as a skip.
+    ASSERT_TRUE(FileExists(QuilletPath())) << "quillet is not at " << QuilletPath();
   }
   TempDir dir_;
 };
@@ -180,10 +181,12 @@ TEST_F(QuilletCliTest, UnusableLibraryEndsWithOneLineAndCodeTwo) {
   // A real library that is not a plug-in.
   const char* const candidates[] = {
 #if defined(_WIN32)
-      "C:\\windows\\system32\\version.dll",
+    "C:\\windows\\system32\\version.dll",
 #else
-      "/lib/x86_64-linux-gnu/libz.so.1", "/usr/lib/x86_64-linux-gnu/libz.so.1", "/lib/i386-linux-gnu/libz.so.1",
-      "/lib/aarch64-linux-gnu/libz.so.1",
+    "/lib/x86_64-linux-gnu/libz.so.1",
+    "/usr/lib/x86_64-linux-gnu/libz.so.1",
+    "/lib/i386-linux-gnu/libz.so.1",
+    "/lib/aarch64-linux-gnu/libz.so.1",
 #endif
   };
   std::string other;
@@ -193,8 +196,7 @@ TEST_F(QuilletCliTest, UnusableLibraryEndsWithOneLineAndCodeTwo) {
   CliResult stranger = RunCli({"--plugin", other, "show", dir_.File("a.docx")});
   EXPECT_EQ(stranger.exitCode, 2);
   ASSERT_EQ(Lines(stranger.err).size(), 1u) << stranger.err;
-  EXPECT_NE(stranger.err.find("lacks ContentGetSupportedField, ContentGetValueW"), std::string::npos)
-      << stranger.err;
+  EXPECT_NE(stranger.err.find("lacks ContentGetSupportedField, ContentGetValueW"), std::string::npos) << stranger.err;
 }
 
 TEST_F(QuilletCliTest, ShowsAlignedTextWithLocalDatesAndEmptyFields) {
@@ -266,8 +268,8 @@ TEST_F(QuilletCliTest, ShowsTypedJson) {
 TEST_F(QuilletCliTest, SelectsFieldsByNameOrIndex) {
   const std::string path = dir_.File("report.docx");
   ASSERT_TRUE(WriteDocx(path, ReportDocument()));
-  CliResult result = RunCli({"show", "--json", "--field", "TITLE", "--field", "13", "--field", "last-saved-by",
-                             "--field", "title", path});
+  CliResult result = RunCli(
+      {"show", "--json", "--field", "TITLE", "--field", "13", "--field", "last-saved-by", "--field", "title", path});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   // In the order asked for, once each.
   nlohmann::ordered_json fields = nlohmann::ordered_json::parse(result.out)["fields"];
@@ -345,11 +347,26 @@ TEST_F(QuilletCliTest, ManyFilesWithoutATerminalShowNoProgress) {
 }
 
 TEST_F(QuilletCliTest, ReadsFilesWhoseNamesLeaveTheAnsiCodePage) {
-  const std::string path = dir_.File("\xC3\x9C" "ber \xE6\x96\x87\xE6\x9B\xB8 \xCE\xB1.docx");  // Über 文書 α
+  const std::string path = dir_.File(
+      "\xC3\x9C"
+      "ber \xE6\x96\x87\xE6\x9B\xB8 \xCE\xB1.docx");  // Über 文書 α
   ASSERT_TRUE(WriteDocx(path, ReportDocument()));
   nlohmann::json fields = ShowJson(path);
   EXPECT_EQ(fields["Title"], "Quarterly report");
 }
+
+#if !defined(_WIN32)
+TEST_F(QuilletCliTest, NamesThatAreNotUtf8AreReportedNotShownEmpty) {
+  // The wide export cannot carry such a name; a row of empty fields would
+  // hide that the document was never read.
+  const std::string path = dir_.File("caf\xE9.docx");
+  ASSERT_TRUE(WriteDocx(path, ReportDocument()));
+  CliResult result = RunCli({"show", "-r", dir_.path()});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "quillet: " + path + ": the name is not UTF-8, so it cannot be passed to the plug-in\n");
+}
+#endif
 
 // ---------------------------------------------------------------- changes
 
@@ -359,7 +376,7 @@ TEST_F(QuilletCliTest, SetsFieldsOfEachKind) {
   struct Case {
     std::string field, value, jsonName;
     nlohmann::json expected;
-    std::string printed;  // the change line after the path
+    std::string printed;  // the change line after the path, when checked
   };
   const Case cases[] = {
       {"title", "Annual report & <summary>", "Title", "Annual report & <summary>",
@@ -378,8 +395,10 @@ TEST_F(QuilletCliTest, SetsFieldsOfEachKind) {
     if (!c.printed.empty()) {
       EXPECT_EQ(result.out, path + ": " + c.printed + "\n");
     }
-    EXPECT_EQ(ShowJson(path)[c.jsonName], c.expected);
   }
+  nlohmann::json fields = ShowJson(path);
+  for (const Case& c : cases) EXPECT_EQ(fields[c.jsonName], c.expected) << c.jsonName;
+
   // The same value again changes nothing and says so.
   CliResult again = RunCli({"set", path, "Title", "Annual report & <summary>"});
   EXPECT_EQ(again.exitCode, 0);
@@ -468,10 +487,10 @@ TEST_F(QuilletCliTest, RenamesAuthorsOfTrackedChanges) {
 
 TEST_F(QuilletCliTest, RenamesAnAuthorWhoseNameHoldsABar) {
   const std::string path = dir_.File("bar.docx");
-  ASSERT_TRUE(WriteDocx(path, DocxWith({{"word/document.xml",
-                                         DocumentXml("<w:p><w:ins w:id=\"1\" w:author=\"A|B\"><w:r><w:t>x</w:t>"
-                                                     "</w:r></w:ins><w:ins w:id=\"2\" w:author=\"Bob\"><w:r>"
-                                                     "<w:t>y</w:t></w:r></w:ins></w:p>")}})));
+  ASSERT_TRUE(WriteDocx(
+      path, DocxWith({{"word/document.xml", DocumentXml("<w:p><w:ins w:id=\"1\" w:author=\"A|B\"><w:r><w:t>x</w:t>"
+                                                        "</w:r></w:ins><w:ins w:id=\"2\" w:author=\"Bob\"><w:r>"
+                                                        "<w:t>y</w:t></w:r></w:ins></w:p>")}})));
   CliResult result = RunCli({"rename-author", path, "A|B", "Ann"});
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(ShowJson(path)["Tracked changes authors"], "Ann, Bob");

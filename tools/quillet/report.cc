@@ -2,9 +2,7 @@
 
 #include <cstdio>
 
-void ReportProblem(const std::string& subject, const std::string& reason) {
-  ReportMessage(subject + ": " + reason);
-}
+void ReportProblem(const std::string& subject, const std::string& reason) { ReportMessage(subject + ": " + reason); }
 
 void ReportMessage(const std::string& message) {
   // Anything already written to standard output comes first, so that

@@ -53,6 +53,10 @@ bool CheckDocument(const std::string& path) {
     ReportProblem(path, "not a .docx file");
     return false;
   }
+  if (!HasUtf16Form(FullPath(path))) {
+    ReportProblem(path, "the name is not UTF-8, so it cannot be passed to the plug-in");
+    return false;
+  }
   return true;
 }
 
@@ -204,8 +208,7 @@ int RunSetCommand(const PluginApi& api, const std::string& path, const std::stri
       }
       int32_t narrow = static_cast<int32_t>(number);
       int64_t full = number;
-      return ApplyChange(api, path, *field, field->fieldType, wide ? static_cast<void*>(&full) : &narrow,
-                         notAccepted);
+      return ApplyChange(api, path, *field, field->fieldType, wide ? static_cast<void*>(&full) : &narrow, notAccepted);
     }
     case ft_numeric_floating: {
       char* end = nullptr;
@@ -312,8 +315,8 @@ int RunRenameAuthorCommand(const PluginApi& api, const std::string& path, bool a
 
   // "OLD|NEW" splits at the first bar, so an old name holding one goes in
   // the line form the plug-in also reads.
-  std::string request = oldName.find('|') == std::string::npos ? oldName + "|" + newName
-                                                                : "PAIR\t" + oldName + "\t" + newName;
+  std::string request =
+      oldName.find('|') == std::string::npos ? oldName + "|" + newName : "PAIR\t" + oldName + "\t" + newName;
   std::u16string value = Utf8ToUtf16(request);
   return ApplyChange(api, path, *field, ft_stringw, value.data(), "the renaming was not accepted");
 }

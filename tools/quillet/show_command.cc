@@ -1,7 +1,6 @@
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "quillet/commands.h"
 #include "quillet/console.h"
@@ -63,16 +62,18 @@ nlohmann::ordered_json JsonValue(const FieldReading& value) {
 // lines of a value are indented to that column.
 std::string TextBlock(const DocumentFile& document, const std::vector<const FieldInfo*>& fields,
                       const std::vector<FieldReading>& values) {
-  size_t width = 0;
-  for (const FieldInfo* field : fields) width = std::max(width, field->name.size() + 1);
+  size_t longestName = 0;
+  for (const FieldInfo* field : fields) longestName = std::max(longestName, field->name.size());
+  // Two spaces of indent, the name, the colon and one space.
+  const size_t valueColumn = 2 + longestName + 2;
   std::string out = document.shownPath + "\n";
   for (size_t i = 0; i < fields.size(); ++i) {
     std::string label = "  " + fields[i]->name + ":";
     std::string text = DisplayText(values[i], *fields[i]);
     std::string line = label;
     if (!text.empty()) {
-      line += std::string(width + 2 - label.size() + 1, ' ');
-      std::string indent(width + 3, ' ');
+      line += std::string(valueColumn - label.size(), ' ');
+      const std::string indent(valueColumn, ' ');
       for (char c : text) {
         if (c == '\r') continue;
         line += c;
