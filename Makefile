@@ -1,6 +1,6 @@
 # The front door. Everything installs what it needs first (scripts/install-deps
 # is idempotent), then drives the CMake presets.
-.PHONY: all deps linux win64 win32 asan check demo clean
+.PHONY: all deps linux win64 win32 asan check demo clean bench release
 
 all: linux
 
@@ -28,5 +28,24 @@ check: deps
 demo: linux
 	build/linux/quillet show -r examples/
 
+# Speed and memory against the physical limit, as ratios measured in one run
+# (docs/performance.md). Generated documents are written once to build/bench-data.
+bench: deps
+	cmake --preset bench >/dev/null
+	cmake --build --preset bench
+	build/bench/quillet_bench
+
+# The archives users download, dist/Quillet-VERSION-windows.zip and
+# dist/Quillet-VERSION-linux.tar.gz, built in release mode without tests,
+# then unpacked again and checked (the 64-bit DLL under Wine).
+release: deps
+	@set -e; for p in release-linux release-win64 release-win32; do \
+	  echo "==== $$p"; \
+	  cmake --preset $$p >/dev/null; \
+	  cmake --build --preset $$p; \
+	done
+	scripts/make-release
+	scripts/check-release
+
 clean:
-	rm -rf build/linux build/win64 build/win32 build/asan
+	rm -rf build/linux build/win64 build/win32 build/asan build/release-* build/bench dist

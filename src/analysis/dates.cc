@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "analysis/calendar.h"
 #include "platform/platform.h"
 
 namespace {
@@ -13,36 +14,6 @@ constexpr int64_t kTicksPerDay = 24 * 60 * kTicksPerMinute;
 
 constexpr int kFirstYear = 1601;
 constexpr int kLastYear = 30827;
-
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int DaysInMonth(int year, int month) {
-  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
-}
-
-// Days from 1970-01-01 to a civil date of the proleptic Gregorian calendar
-// (the calendar FILETIME counts in), and back.
-int64_t DaysFromCivil(int64_t year, int month, int day) {
-  year -= month <= 2;
-  const int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const int64_t yearOfEra = year - era * 400;
-  const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + dayOfEra - 719468;
-}
-
-void CivilFromDays(int64_t days, int* year, int* month, int* day) {
-  days += 719468;
-  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const int64_t dayOfEra = days - era * 146097;
-  const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const int64_t monthIndex = (5 * dayOfYear + 2) / 153;
-  *day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
-  *month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
-  *year = static_cast<int>(yearOfEra + era * 400 + (*month <= 2));
-}
 
 const int64_t kEpochDays = DaysFromCivil(kFirstYear, 1, 1);
 // One past the last instant a SystemTime can hold (30828-01-01 00:00 UTC).
@@ -141,7 +112,9 @@ bool FileTimeToSystemTime(uint64_t fileTime, SystemTime* time) {
   const int64_t days = static_cast<int64_t>(fileTime / kTicksPerDay);
   int64_t rest = static_cast<int64_t>(fileTime % kTicksPerDay);
   SystemTime result;
-  CivilFromDays(days + kEpochDays, &result.year, &result.month, &result.day);
+  int64_t year = 0;
+  CivilFromDays(days + kEpochDays, &year, &result.month, &result.day);
+  result.year = static_cast<int>(year);
   result.dayOfWeek = static_cast<int>((days + 1) % 7);  // 1601-01-01 was a Monday
   result.hour = static_cast<int>(rest / (60 * kTicksPerMinute));
   rest %= 60 * kTicksPerMinute;

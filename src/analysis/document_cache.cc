@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "analysis/properties_reader.h"
+#include "analysis/word_parts_walk.h"
 #include "package/package_reader.h"
 
 namespace {
@@ -14,6 +15,10 @@ struct DocumentCache {
   // Bumped by every load and every clear, so that a revision walk started
   // from one load is never attached to a later load of the same path.
   uint64_t generation = 0;
+  // The load reads the small parts only; the main document, by far the
+  // largest part, is read once by the word-part walk (or, for a caller
+  // that wants the whole record at once, by SnapshotDocument).
+  bool hiddenTextKnown = false;
 };
 
 DocumentCache& Cache() {
@@ -27,10 +32,12 @@ std::atomic<uint64_t> loadCount{0};
 void LoadLocked(DocumentCache& cache, const std::string& path) {
   cache.record = DocumentInfo();
   cache.record.loadGeneration = ++cache.generation;
+  cache.hiddenTextKnown = false;
   loadCount.fetch_add(1, std::memory_order_relaxed);
 
-  // One open of the package for all five parts; a part that cannot be read
-  // stays empty and the others are still read.
+  // One open of the package for the four property parts; a part that cannot
+  // be read stays empty and the others are still read. The main document's
+  // text stays empty here, so its hidden-text flag is not yet known.
   DocumentParts parts;
   PackageArchive archive;
   if (OpenPackage(path, &archive)) {
@@ -38,9 +45,10 @@ void LoadLocked(DocumentCache& cache, const std::string& path) {
       const char* entry;
       std::string* text;
     } reads[] = {
-        {kCorePropertiesEntry, &parts.coreXml}, {kAppPropertiesEntry, &parts.appXml},
-        {kCommentsEntry, &parts.commentsXml},   {kSettingsEntry, &parts.settingsXml},
-        {kDocumentEntry, &parts.documentXml},
+        {kCorePropertiesEntry, &parts.coreXml},
+        {kAppPropertiesEntry, &parts.appXml},
+        {kCommentsEntry, &parts.commentsXml},
+        {kSettingsEntry, &parts.settingsXml},
     };
     for (const auto& read : reads) {
       if (!ReadArchivePartText(archive, read.entry, read.text)) read.text->clear();
@@ -63,6 +71,18 @@ DocumentInfo SnapshotDocument(const std::string& path) {
   DocumentCache& cache = Cache();
   std::lock_guard<std::mutex> lock(cache.mutex);
   if (cache.record.path != path) LoadLocked(cache, path);
+  if (!cache.hiddenTextKnown) {
+    cache.record.hiddenText = ReadMainDocumentHiddenText(path);
+    cache.hiddenTextKnown = true;
+  }
+  return cache.record;
+}
+
+DocumentInfo SnapshotDocumentForFields(const std::string& path, bool* hiddenTextKnown) {
+  DocumentCache& cache = Cache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  if (cache.record.path != path) LoadLocked(cache, path);
+  *hiddenTextKnown = cache.hiddenTextKnown;
   return cache.record;
 }
 
@@ -71,6 +91,15 @@ void ClearDocumentCache() {
   std::lock_guard<std::mutex> lock(cache.mutex);
   cache.record = DocumentInfo();
   cache.record.loadGeneration = ++cache.generation;
+  cache.hiddenTextKnown = false;
+}
+
+void StoreHiddenText(const std::string& path, uint64_t loadGeneration, bool hiddenText) {
+  DocumentCache& cache = Cache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  if (cache.record.path != path || cache.record.loadGeneration != loadGeneration || cache.hiddenTextKnown) return;
+  cache.record.hiddenText = hiddenText;
+  cache.hiddenTextKnown = true;
 }
 
 void StoreRevisionData(const std::string& path, uint64_t loadGeneration, const RevisionData& data) {

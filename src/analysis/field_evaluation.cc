@@ -1,8 +1,10 @@
 #include "analysis/field_evaluation.h"
 
+#include <utility>
+
 #include "analysis/dates.h"
 #include "analysis/document_cache.h"
-#include "analysis/revision_scan.h"
+#include "analysis/word_parts_walk.h"
 #include "host/translation.h"
 #include "plugin/field_catalogue.h"
 #include "plugin/stop_flag.h"
@@ -60,14 +62,43 @@ bool IsRevisionField(int fieldIndex) {
          (fieldIndex >= FIELD_TRACKED_CHANGES_AUTHORS && fieldIndex <= FIELD_TOTAL_FORMATTING_CHANGES);
 }
 
-// The revision data of the snapshot's file: kept from an earlier complete
-// walk, or walked now (outside the cache lock) and kept when nothing stopped it.
-RevisionData RevisionDataOf(const std::string& path, const DocumentInfo& snapshot) {
-  if (snapshot.revisionsKnown) return snapshot.revisions;
-  bool complete = false;
-  RevisionData data = ScanRevisions(path, &complete);
-  if (complete) StoreRevisionData(path, snapshot.loadGeneration, data);
-  return data;
+// What the word-part walk gives: kept from an earlier walk of this load, or
+// walked now (outside the cache lock) and kept when nothing stopped it. The
+// walk also reads the main document's hidden-text flag when that is not
+// known yet; a stop cannot spoil that flag, which is then read on its own.
+struct WalkedValues {
+  RevisionData revisions;
+  bool hiddenText = false;
+};
+
+WalkedValues WalkedValuesOf(const std::string& path, const DocumentInfo& snapshot, bool hiddenTextKnown,
+                            bool needHiddenText) {
+  WalkedValues values;
+  values.hiddenText = snapshot.hiddenText;
+  if (snapshot.revisionsKnown && (hiddenTextKnown || !needHiddenText)) {
+    values.revisions = snapshot.revisions;
+    return values;
+  }
+  if (snapshot.revisionsKnown) {
+    values.revisions = snapshot.revisions;
+    values.hiddenText = ReadMainDocumentHiddenText(path);
+    StoreHiddenText(path, snapshot.loadGeneration, values.hiddenText);
+    return values;
+  }
+  WordPartsWalk walk = WalkWordParts(path, !hiddenTextKnown);
+  if (walk.complete) StoreRevisionData(path, snapshot.loadGeneration, walk.revisions);
+  if (!hiddenTextKnown) {
+    if (!walk.hiddenTextKnown && needHiddenText) {
+      walk.hiddenText = ReadMainDocumentHiddenText(path);
+      walk.hiddenTextKnown = true;
+    }
+    if (walk.hiddenTextKnown) {
+      StoreHiddenText(path, snapshot.loadGeneration, walk.hiddenText);
+      values.hiddenText = walk.hiddenText;
+    }
+  }
+  values.revisions = std::move(walk.revisions);
+  return values;
 }
 
 // Set order, ", " between names. A set holding only the empty name still
@@ -90,13 +121,19 @@ FieldValue AuthorsValue(const std::set<std::string>& authors) {
 FieldValue EvaluateField(const std::string& path, int fieldIndex) {
   if (!HasDocxSuffix(path)) return FieldValue();
   LoadDocument(path);
-  const DocumentInfo d = SnapshotDocument(path);
+  bool hiddenTextKnown = false;
+  const DocumentInfo d = SnapshotDocumentForFields(path, &hiddenTextKnown);
 
   if (fieldIndex >= FIELD_TOTAL_REVISIONS && fieldIndex <= FIELD_TOTAL_FORMATTING_CHANGES && IsStopRequested()) {
     return FieldValue();
   }
-  RevisionData revisions;
-  if (IsRevisionField(fieldIndex)) revisions = RevisionDataOf(path, d);
+  WalkedValues walked;
+  if (IsRevisionField(fieldIndex) || (fieldIndex == FIELD_HIDDEN_TEXT && !hiddenTextKnown)) {
+    walked = WalkedValuesOf(path, d, hiddenTextKnown, fieldIndex == FIELD_HIDDEN_TEXT);
+  } else {
+    walked.hiddenText = d.hiddenText;
+  }
+  const RevisionData& revisions = walked.revisions;
   const RevisionStatistics& s = revisions.statistics;
 
   switch (fieldIndex) {
@@ -143,7 +180,7 @@ FieldValue EvaluateField(const std::string& path, int fieldIndex) {
     case FIELD_COMPATIBILITY_MODE:
       return BooleanValue(d.compatibilityMode);
     case FIELD_HIDDEN_TEXT:
-      return BooleanValue(d.hiddenText);
+      return BooleanValue(walked.hiddenText);
     case FIELD_NUMBER_OF_COMMENTS:
       return IntegerValue(d.commentCount);
     case FIELD_DOCUMENT_PROTECTION: {

@@ -213,6 +213,14 @@ bool IsValidUtf8(const std::string& bytes) {
   size_t i = 0;
   const size_t size = bytes.size();
   while (i < size) {
+    // Parts are mostly ASCII: eight bytes at a time while none has its top bit.
+    while (size - i >= 8) {
+      uint64_t block;
+      std::memcpy(&block, bytes.data() + i, sizeof block);
+      if (block & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    if (i >= size) break;
     unsigned char lead = static_cast<unsigned char>(bytes[i]);
     size_t length;
     if (lead < 0x80) {

@@ -26,6 +26,8 @@ int RunQuillet(const std::vector<std::string>& arguments) {
   PrepareConsole();
 
   CLI::App app{"Shows and changes the metadata of Word .docx files through the Quillet plug-in.", "quillet"};
+  // Paths such as /tmp/x.docx are paths, not Windows-style options.
+  app.allow_windows_style_options(false);
   app.set_version_flag("--version", std::string("quillet ") + QUILLET_VERSION);
   app.require_subcommand(1);
   app.fallthrough();

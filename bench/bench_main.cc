@@ -1,0 +1,384 @@
+// Speed and memory of the plug-in, measured through its exports as a file
+// manager calls them and compared with the physical limit measured in the
+// same run: opening each package once and inflating the parts a full
+// evaluation needs. Prints Google Benchmark's table, then the ratio report.
+//
+//   quillet_bench [--benchmark_... options]     benchmarks and ratio report
+//   quillet_bench --describe FILE...            every field of each file
+//   quillet_bench --peak-memory-child DOC OUT   helper of the memory probe
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "document_generator.h"
+#include "host_calls.h"
+#include "peak_memory.h"
+#include "physical_limit.h"
+#include "platform/platform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kMegabyte = 1000.0 * 1000.0;
+
+// ---------------------------------------------------------------- inputs
+
+struct FileSet {
+  std::string name;
+  std::vector<std::string> files;
+  std::vector<std::u16string> hostPaths;
+  uint64_t wordXmlBytes = 0;
+  uint64_t largestPart = 0;
+};
+
+std::string CorpusDir() {
+  if (const char* dir = std::getenv("QUILLET_CORPUS")) return dir;
+#ifdef QUILLET_CORPUS_DIR
+  return QUILLET_CORPUS_DIR;
+#else
+  return "";
+#endif
+}
+
+std::string DataDir() {
+  if (const char* dir = std::getenv("QUILLET_BENCH_DATA")) return dir;
+#ifdef QUILLET_BENCH_DATA_DIR
+  return QUILLET_BENCH_DATA_DIR;
+#else
+  return "bench-data";
+#endif
+}
+
+std::vector<std::string> DocxFilesUnder(const std::string& dir) {
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(fs::u8path(dir), ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->is_regular_file() && it->path().extension() == ".docx") files.push_back(it->path().u8string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+FileSet MakeSet(const std::string& name, const std::vector<std::string>& files) {
+  FileSet set;
+  set.name = name;
+  set.files = files;
+  for (const std::string& file : files) {
+    set.hostPaths.push_back(HostPath(file));
+    set.wordXmlBytes += WordXmlBytes(file);
+    set.largestPart = std::max(set.largestPart, LargestNeededPart(file));
+  }
+  return set;
+}
+
+// Sizes in MB of word XML; QUILLET_BENCH_SIZES="1,10" picks fewer.
+std::vector<int> GeneratedSizes() {
+  std::vector<int> sizes;
+  const char* chosen = std::getenv("QUILLET_BENCH_SIZES");
+  std::string list = chosen ? chosen : "1,10,100";
+  size_t at = 0;
+  while (at < list.size()) {
+    size_t comma = list.find(',', at);
+    if (comma == std::string::npos) comma = list.size();
+    const int size = std::atoi(list.substr(at, comma - at).c_str());
+    if (size > 0) sizes.push_back(size);
+    at = comma + 1;
+  }
+  return sizes;
+}
+
+std::string GeneratedPath(int megabytes) {
+  return DataDir() + "/generated-" + std::to_string(megabytes) + "MB-v2.docx";
+}
+
+// Copies in build/ for the edits, so the generated originals stay as made.
+std::string EditCopyPath(int megabytes) { return DataDir() + "/edit-" + std::to_string(megabytes) + "MB.docx"; }
+
+// ---------------------------------------------------------------- copying
+
+// A copy that is as safe as the plug-in's rewrite: read, write, flush.
+bool CopyFileFlushed(const std::string& from, const std::string& to) {
+  FILE* in = OpenFileForReading(from);
+  if (!in) return false;
+  std::string bytes;
+  char chunk[1 << 16];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) bytes.append(chunk, n);
+  CloseFile(in);
+  RemoveFile(to);
+  FILE* out = nullptr;
+  if (CreateFileExclusively(to, 0644, &out) != CreateResult::kCreated) return false;
+  const bool ok = WriteFileBytes(out, bytes.data(), bytes.size()) && FlushFileToDisk(out);
+  return CloseFile(out) && ok;
+}
+
+// ---------------------------------------------------------------- results
+
+// Seconds per iteration of each benchmark: the least disturbed repetition.
+std::map<std::string, double> g_seconds;
+
+class RecordingReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.iterations == 0 || run.error_occurred) continue;
+      const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+      const std::string name = run.run_name.function_name;
+      auto it = g_seconds.find(name);
+      if (it == g_seconds.end() || seconds < it->second) g_seconds[name] = seconds;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+int Repetitions() {
+  const char* text = std::getenv("QUILLET_BENCH_REPETITIONS");
+  const int n = text ? std::atoi(text) : 3;
+  return n > 0 ? n : 3;
+}
+
+benchmark::internal::Benchmark* Configure(benchmark::internal::Benchmark* b, bool heavy) {
+  b->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(Repetitions());
+  if (heavy) b->Iterations(1);
+  return b;
+}
+
+// ---------------------------------------------------------------- benchmarks
+
+void RegisterReading(const FileSet& set, bool heavy) {
+  const FileSet* s = &set;
+  Configure(benchmark::RegisterBenchmark(("baseline/" + set.name).c_str(),
+                                         [s](benchmark::State& state) {
+                                           for (auto _ : state) {
+                                             for (const std::string& file : s->files)
+                                               benchmark::DoNotOptimize(InflateNeededParts(file));
+                                           }
+                                         }),
+            heavy);
+  Configure(benchmark::RegisterBenchmark(("cold/" + set.name).c_str(),
+                                         [s](benchmark::State& state) {
+                                           for (auto _ : state) {
+                                             state.PauseTiming();
+                                             ForgetCachedFile();
+                                             state.ResumeTiming();
+                                             for (const std::u16string& path : s->hostPaths) ReadAllFields(path);
+                                           }
+                                         }),
+            heavy);
+  Configure(benchmark::RegisterBenchmark(("columns/" + set.name).c_str(),
+                                         [s](benchmark::State& state) {
+                                           for (auto _ : state) {
+                                             state.PauseTiming();
+                                             ForgetCachedFile();
+                                             state.ResumeTiming();
+                                             for (const std::u16string& path : s->hostPaths) ReadListingColumns(path);
+                                           }
+                                         }),
+            heavy);
+  // One more field of the file just read: every field in turn, the cache
+  // holding the file. For a set of many files each gets its turn.
+  benchmark::RegisterBenchmark(("warm/" + set.name).c_str(),
+                               [s](benchmark::State& state) {
+                                 size_t file = 0;
+                                 int field = 0;
+                                 ForgetCachedFile();
+                                 ReadAllFields(s->hostPaths[file]);
+                                 for (auto _ : state) {
+                                   benchmark::DoNotOptimize(ReadField(s->hostPaths[file], field));
+                                   if (++field == 34) {
+                                     field = 0;
+                                     if (s->hostPaths.size() > 1) {
+                                       state.PauseTiming();
+                                       file = (file + 1) % s->hostPaths.size();
+                                       ReadAllFields(s->hostPaths[file]);
+                                       state.ResumeTiming();
+                                     }
+                                   }
+                                 }
+                               })
+      ->UseRealTime()
+      ->Unit(benchmark::kMicrosecond)
+      ->Repetitions(Repetitions());
+}
+
+void RegisterEditing(const std::string& label, const std::string& original, bool heavy) {
+  const std::string copy = EditCopyPath(std::atoi(label.c_str()));
+  const std::string scratch = copy + ".copy";
+  if (!CopyFileFlushed(original, copy)) {
+    std::fprintf(stderr, "cannot copy %s to %s\n", original.c_str(), copy.c_str());
+    return;
+  }
+  Configure(benchmark::RegisterBenchmark(("copy/" + label).c_str(),
+                                         [copy, scratch](benchmark::State& state) {
+                                           for (auto _ : state) {
+                                             if (!CopyFileFlushed(copy, scratch)) state.SkipWithError("copy failed");
+                                             state.PauseTiming();
+                                             RemoveFile(scratch);
+                                             state.ResumeTiming();
+                                           }
+                                         }),
+            heavy);
+  // Each edit writes a title that differs from the current one, so every
+  // call rewrites the package; the cache is empty, as after any change.
+  Configure(benchmark::RegisterBenchmark(("edit-title/" + label).c_str(),
+                                         [copy](benchmark::State& state) {
+                                           const std::u16string path = HostPath(copy);
+                                           int round = 0;
+                                           for (auto _ : state) {
+                                             const std::u16string title =
+                                                 round++ % 2 ? u"Bench title A" : u"Bench title B";
+                                             if (!SetTitle(path, title)) state.SkipWithError("set title failed");
+                                           }
+                                         }),
+            heavy);
+  Configure(benchmark::RegisterBenchmark(("edit-tracking/" + label).c_str(),
+                                         [copy](benchmark::State& state) {
+                                           const std::u16string path = HostPath(copy);
+                                           for (auto _ : state) {
+                                             if (!EnableChangeTracking(path))
+                                               state.SkipWithError("enable tracking failed");
+                                           }
+                                         }),
+            heavy);
+}
+
+// ---------------------------------------------------------------- report
+
+double Seconds(const std::string& name) {
+  auto it = g_seconds.find(name);
+  return it == g_seconds.end() ? 0.0 : it->second;
+}
+
+void Verdict(const std::string& what, double ratio, double target, const char* unit) {
+  const bool met = ratio > 0 && ratio <= target;
+  std::printf("  %-58s %9.4g%s / <= %g%s / %s\n", what.c_str(), ratio, unit, target, unit, met ? "met" : "MISSED");
+}
+
+void PrintReport(const std::vector<FileSet>& sets, const std::vector<int>& sizes,
+                 const std::map<int, std::pair<uint64_t, uint64_t>>& peaks, const std::vector<int>& editSizes) {
+  std::printf("\n==== Quillet speed and memory: ratios measured in this run\n");
+  std::printf("  times: the fastest of %d repetitions; baseline = open each package once and inflate\n"
+              "  docProps/* and every word XML part with libzip\n\n",
+              Repetitions());
+  std::printf("  %-22s %10s %10s %10s %10s %12s %9s %9s\n", "set", "wordXML MB", "baseline", "cold-34", "columns-5",
+              "warm field", "cold/base", "col/base");
+  for (const FileSet& set : sets) {
+    const double base = Seconds("baseline/" + set.name), cold = Seconds("cold/" + set.name),
+                 columns = Seconds("columns/" + set.name), warm = Seconds("warm/" + set.name);
+    std::printf("  %-22s %10.2f %8.2fms %8.2fms %8.2fms %10.2fus %8.2fx %8.2fx\n", set.name.c_str(),
+                set.wordXmlBytes / kMegabyte, base * 1e3, cold * 1e3, columns * 1e3, warm * 1e6,
+                base > 0 ? cold / base : 0, base > 0 ? columns / base : 0);
+  }
+  std::printf("\n  targets (ratio / target / met|MISSED)\n");
+  for (const FileSet& set : sets) {
+    const double base = Seconds("baseline/" + set.name), cold = Seconds("cold/" + set.name);
+    Verdict("cold, all 34 fields, " + set.name + " (x baseline)", base > 0 ? cold / base : 0, 3, "x");
+  }
+  for (const FileSet& set : sets) {
+    const double coldPerFile = Seconds("cold/" + set.name) / static_cast<double>(set.files.size());
+    const double warm = Seconds("warm/" + set.name);
+    Verdict("warm field, " + set.name + " (x the file's cold load)", coldPerFile > 0 ? warm / coldPerFile : 0, 0.001,
+            "");
+  }
+  if (std::count(sizes.begin(), sizes.end(), 1) && std::count(sizes.begin(), sizes.end(), 100)) {
+    const FileSet* one = nullptr;
+    const FileSet* hundred = nullptr;
+    for (const FileSet& set : sets) {
+      if (set.name == "generated-1MB") one = &set;
+      if (set.name == "generated-100MB") hundred = &set;
+    }
+    if (one && hundred) {
+      const double perMbOne = Seconds("cold/" + one->name) / (one->wordXmlBytes / kMegabyte);
+      const double perMbHundred = Seconds("cold/" + hundred->name) / (hundred->wordXmlBytes / kMegabyte);
+      Verdict("cold time per MB, 100 MB vs 1 MB", perMbOne > 0 ? perMbHundred / perMbOne : 0, 1.5, "x");
+    }
+  }
+  for (const auto& [size, peak] : peaks) {
+    const double largest = static_cast<double>(peak.second);
+    const double allowed = 4 * largest + 16 * 1024 * 1024;
+    std::printf("  peak memory, generated-%dMB: %.1f MiB, largest part %.1f MiB (%.2fx), allowed %.1f MiB\n", size,
+                peak.first / 1048576.0, largest / 1048576.0, largest > 0 ? peak.first / largest : 0,
+                allowed / 1048576.0);
+    Verdict("peak memory, generated-" + std::to_string(size) + "MB (x allowance)",
+            allowed > 0 ? peak.first / allowed : 0, 1, "x");
+  }
+  for (int size : editSizes) {
+    const std::string label = std::to_string(size) + "MB";
+    const double copy = Seconds("copy/" + label);
+    std::printf("  edits of generated-%s: copy %.2f ms, title %.2f ms (%.2fx), tracking %.2f ms (%.2fx)\n",
+                label.c_str(), copy * 1e3, Seconds("edit-title/" + label) * 1e3,
+                copy > 0 ? Seconds("edit-title/" + label) / copy : 0, Seconds("edit-tracking/" + label) * 1e3,
+                copy > 0 ? Seconds("edit-tracking/" + label) / copy : 0);
+  }
+  if (!editSizes.empty()) {
+    const int largest = editSizes.back();
+    const std::string label = std::to_string(largest) + "MB";
+    const double copy = Seconds("copy/" + label);
+    Verdict("edit title, generated-" + label + " (x copying the file)",
+            copy > 0 ? Seconds("edit-title/" + label) / copy : 0, 1.5, "x");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--peak-memory-child") return RunPeakMemoryChild(argv[2], argv[3]);
+  if (argc >= 2 && std::string(argv[1]) == "--describe") {
+    for (int i = 2; i < argc; ++i) {
+      ForgetCachedFile();
+      std::printf("== %s\n%s", argv[i], DescribeAllFields(HostPath(argv[i])).c_str());
+    }
+    return 0;
+  }
+
+  std::error_code ec;
+  fs::create_directories(fs::u8path(DataDir()), ec);
+  std::vector<FileSet> sets;
+  const std::string corpus = CorpusDir();
+  const std::vector<std::string> corpusFiles = corpus.empty() ? std::vector<std::string>() : DocxFilesUnder(corpus);
+  if (corpusFiles.empty()) {
+    std::printf("corpus set skipped: no .docx files under '%s' (set QUILLET_CORPUS)\n", corpus.c_str());
+  } else {
+    sets.push_back(MakeSet("corpus", corpusFiles));
+  }
+  const std::vector<int> sizes = GeneratedSizes();
+  for (int size : sizes) {
+    const std::string path = GeneratedPath(size);
+    if (!EnsureGeneratedDocument(path, static_cast<uint64_t>(size) * 1000 * 1000)) {
+      std::fprintf(stderr, "cannot write %s\n", path.c_str());
+      return 1;
+    }
+    sets.push_back(MakeSet("generated-" + std::to_string(size) + "MB", {path}));
+  }
+
+  for (const FileSet& set : sets) RegisterReading(set, set.wordXmlBytes > 50 * kMegabyte);
+  std::vector<int> editSizes;
+  if (!sizes.empty()) {
+    editSizes.push_back(*std::min_element(sizes.begin(), sizes.end()));
+    const int largest = *std::max_element(sizes.begin(), sizes.end());
+    if (largest != editSizes.front()) editSizes.push_back(largest);
+  }
+  for (int size : editSizes) RegisterEditing(std::to_string(size) + "MB", GeneratedPath(size), size >= 50);
+
+  benchmark::Initialize(&argc, argv);
+  RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+
+  // Peak memory: a fresh process per size, so that nothing of this run counts.
+  std::map<int, std::pair<uint64_t, uint64_t>> peaks;
+  const std::string self = fs::read_symlink("/proc/self/exe", ec).u8string();
+  for (int size : sizes) {
+    const std::string path = GeneratedPath(size);
+    peaks[size] = {MeasureChildPeak(self, path, DataDir() + "/peak-report.txt"), LargestNeededPart(path)};
+  }
+  PrintReport(sets, sizes, peaks, editSizes);
+  benchmark::Shutdown();
+  return 0;
+}

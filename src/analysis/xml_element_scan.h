@@ -1,0 +1,42 @@
+// A single pass over the text of an XML part that reports its elements in
+// document order without building a tree. It accepts only what tinyxml2
+// (our XML parser) would parse into the same elements; anything outside the
+// plain form that Word writes is left undecided, and the caller then parses
+// the part with tinyxml2 instead.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+/// One start tag of the part's root element or of an element inside it.
+struct XmlStartTag {
+  const char* name = nullptr;        ///< the qualified name as written (not NUL-terminated)
+  size_t nameLength = 0;
+  int depth = 0;                     ///< 1 for the root element
+  bool selfClosing = false;          ///< written as <name/>; its end follows at once
+  const char* attributes = nullptr;  ///< the checked attribute text between name and ">"
+  size_t attributesLength = 0;
+};
+
+/// What the scan reports to; a start handler returning false ends the scan.
+struct XmlElementHandlers {
+  void* context = nullptr;
+  bool (*start)(void* context, const XmlStartTag& tag) = nullptr;
+  void (*end)(void* context, int depth) = nullptr;
+};
+
+enum class XmlScanOutcome {
+  kAccepted,   ///< tinyxml2 parses the text into exactly the elements reported
+  kUndecided,  ///< not in the plain form: what was reported must be dropped
+  kEnded,      ///< a start handler asked to stop
+};
+
+/// Scans text up to its first NUL byte, as tinyxml2 reads a part.
+XmlScanOutcome ScanXmlElements(const std::string& text, const XmlElementHandlers& handlers);
+
+/// The value of the named attribute of a tag, as tinyxml2's Attribute()
+/// returns it (entities and line ends resolved); false when it is absent.
+bool FindXmlAttribute(const XmlStartTag& tag, const char* name, std::string* value);
+
+/// True when the tag's name is exactly `name`.
+bool XmlNameIs(const XmlStartTag& tag, const char* name);

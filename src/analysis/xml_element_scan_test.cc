@@ -1,0 +1,225 @@
+#include "analysis/xml_element_scan.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml2.h>
+#include <zip.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Attributes whose values the signatures show.
+const char* const kShownAttributes[] = {"w:author", "w:originalAuthor", "a", "b"};
+
+// The elements of the first root in document order, with depth and the shown
+// attributes: once from the scan, once from tinyxml2's tree.
+struct ScanResult {
+  XmlScanOutcome outcome;
+  std::string signature;
+};
+
+bool AppendStart(void* context, const XmlStartTag& tag) {
+  std::string& out = *static_cast<std::string*>(context);
+  out += std::to_string(tag.depth) + "<" + std::string(tag.name, tag.nameLength);
+  for (const char* name : kShownAttributes) {
+    std::string value;
+    if (FindXmlAttribute(tag, name, &value)) out += std::string(" ") + name + "=[" + value + "]";
+  }
+  out += ">";
+  return true;
+}
+
+void AppendEnd(void* context, int depth) { *static_cast<std::string*>(context) += "/" + std::to_string(depth); }
+
+ScanResult Scan(const std::string& text) {
+  ScanResult result;
+  const XmlElementHandlers handlers{&result.signature, &AppendStart, &AppendEnd};
+  result.outcome = ScanXmlElements(text, handlers);
+  return result;
+}
+
+void AppendTree(const tinyxml2::XMLElement* element, int depth, std::string* out) {
+  *out += std::to_string(depth) + "<" + element->Name();
+  for (const char* name : kShownAttributes) {
+    if (const char* value = element->Attribute(name)) *out += std::string(" ") + name + "=[" + value + "]";
+  }
+  *out += ">";
+  for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement())
+    AppendTree(child, depth + 1, out);
+  *out += "/" + std::to_string(depth);
+}
+
+// What tinyxml2 makes of the text, parsed as the revision walk parses a part.
+bool TreeSignature(const std::string& text, std::string* signature) {
+  tinyxml2::XMLDocument document;
+  if (document.Parse(text.c_str()) != tinyxml2::XML_SUCCESS) return false;
+  signature->clear();
+  if (const tinyxml2::XMLElement* root = document.FirstChildElement()) AppendTree(root, 1, signature);
+  return true;
+}
+
+// The one promise of the scan: what it accepts, tinyxml2 parses into the
+// very elements (and attribute values) it reported.
+void ExpectAgreement(const std::string& text) {
+  const ScanResult scan = Scan(text);
+  if (scan.outcome != XmlScanOutcome::kAccepted) return;
+  std::string tree;
+  ASSERT_TRUE(TreeSignature(text, &tree)) << "accepted what tinyxml2 refuses: " << text;
+  EXPECT_EQ(scan.signature, tree) << text;
+}
+
+const char kWordLike[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+    "<w:document xmlns:w=\"urn:w\"><w:body><!-- note --><w:p w:rsidR=\"00A1\">"
+    "<w:ins w:id=\"1\" w:author=\"Ann &amp; Bob\" w:date=\"2024\"><w:r><w:rPr><w:vanish/></w:rPr>"
+    "<w:t xml:space='preserve'>a &lt; b > c</w:t></w:r></w:ins>"
+    "<w:r><w:rPr><w:rPrChange w:id=\"2\" w:originalAuthor=\"Zo&#235;\" w:author='O\"Brien'><w:rPr/>"
+    "</w:rPrChange></w:rPr><w:t><![CDATA[<w:del/>]]></w:t></w:r></w:p></w:body></w:document>\n";
+
+TEST(XmlElementScanTest, AcceptsPlainWordXmlAndReportsWhatTheTreeHolds) {
+  const ScanResult scan = Scan(kWordLike);
+  EXPECT_EQ(scan.outcome, XmlScanOutcome::kAccepted);
+  std::string tree;
+  ASSERT_TRUE(TreeSignature(kWordLike, &tree));
+  EXPECT_EQ(scan.signature, tree);
+  // Entities and character references come out resolved, as tinyxml2 reads them.
+  EXPECT_NE(scan.signature.find("w:author=[Ann & Bob]"), std::string::npos);
+  EXPECT_NE(scan.signature.find("w:originalAuthor=[Zo\xC3\xAB]"), std::string::npos);
+  EXPECT_NE(scan.signature.find("w:author=[O\"Brien]"), std::string::npos);
+  // The CDATA holds text, not an element.
+  EXPECT_EQ(scan.signature.find("w:del"), std::string::npos);
+}
+
+TEST(XmlElementScanTest, LeavesWhatItDoesNotFollowToTheParser) {
+  const struct {
+    const char* text;
+    bool tinyxmlParses;
+  } cases[] = {
+      {"<a><b></a>", false},                          // mismatched end tag
+      {"<a><b>", false},                              // unclosed
+      {"<a b=\"1\" b=\"2\"/>", false},                // duplicate attribute
+      {"<a b=1/>", false},                            // unquoted value
+      {"", false},                                    // empty
+      {"   ", false},                                 // only white space
+      {"<a/>text", false},                            // text after the root, no '<' after it
+      {"<a/><b/>", true},                             // a second root element
+      {"<!DOCTYPE a><a/>", true},                     // a document type
+      {"<a><?pi x?></a>", false},                     // a declaration inside the root
+      {"<a/></b>junk<", true},                        // a stray end tag ends the parse
+      {"< a/>", true},                                // white space after '<'
+      {"<a></a b='1'>", true},                        // attributes on an end tag
+  };
+  for (const auto& c : cases) {
+    EXPECT_NE(Scan(c.text).outcome, XmlScanOutcome::kAccepted) << c.text;
+    tinyxml2::XMLDocument document;
+    EXPECT_EQ(document.Parse(c.text) == tinyxml2::XML_SUCCESS, c.tinyxmlParses) << c.text;
+  }
+  // Too deep for the plain form: tinyxml2 refuses 99 open levels itself.
+  std::string deep;
+  for (int i = 0; i < 95; ++i) deep += "<d>";
+  for (int i = 0; i < 95; ++i) deep += "</d>";
+  EXPECT_EQ(Scan(deep).outcome, XmlScanOutcome::kUndecided);
+}
+
+TEST(XmlElementScanTest, ReadsUpToTheFirstNulAndAcceptsLeadingSpaceAndByteOrderMark) {
+  EXPECT_EQ(Scan(std::string("<a><b/></a>\0<junk", 17)).outcome, XmlScanOutcome::kAccepted);
+  ExpectAgreement(std::string("<a><b/></a>\0<junk", 17));
+  ExpectAgreement(std::string("<a><b/>\0</a>", 12));
+  EXPECT_EQ(Scan("  \xEF\xBB\xBF<a x='1'\n/>").outcome, XmlScanOutcome::kAccepted);
+  ExpectAgreement("  \xEF\xBB\xBF<a x='1'\n/>");
+  ExpectAgreement("<?xml version='1.0'?><?second?><!--c--><a/><!--after-->  ");
+  ExpectAgreement("<a b=\"line\r\nend\" a='x&#x41;&unknown;&#0;'><c/></a>");
+}
+
+TEST(XmlElementScanTest, AStartHandlerCanEndTheScan) {
+  int seen = 0;
+  const XmlElementHandlers handlers{&seen,
+                                    [](void* context, const XmlStartTag&) { return ++*static_cast<int*>(context) < 2; },
+                                    [](void*, int) {}};
+  EXPECT_EQ(ScanXmlElements("<a><b/><c/></a>", handlers), XmlScanOutcome::kEnded);
+  EXPECT_EQ(seen, 2);
+}
+
+// Many damaged variants of Word-like text: whatever the scan accepts must be
+// exactly what tinyxml2 makes of it.
+TEST(XmlElementScanTest, AgreesWithTinyxml2OnDamagedText) {
+  const std::string base = kWordLike;
+  const char pieces[] = "<>/=\"' !-?&;:[]\r\nw";
+  uint32_t state = 7;
+  auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+  };
+  int accepted = 0;
+  for (int round = 0; round < 4000; ++round) {
+    std::string text = base;
+    const int edits = 1 + static_cast<int>(next() % 3);
+    for (int e = 0; e < edits; ++e) {
+      const size_t at = next() % text.size();
+      switch (next() % 3) {
+        case 0:
+          text.erase(at, 1 + next() % 3);
+          break;
+        case 1:
+          text.insert(at, 1, pieces[next() % (sizeof pieces - 1)]);
+          break;
+        default:
+          text[at] = pieces[next() % (sizeof pieces - 1)];
+      }
+    }
+    if (Scan(text).outcome == XmlScanOutcome::kAccepted) ++accepted;
+    ExpectAgreement(text);
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(accepted, 100);  // the check did look at accepted texts
+}
+
+std::string CorpusDir() {
+  if (const char* dir = std::getenv("QUILLET_CORPUS")) return dir;
+#ifdef QUILLET_CORPUS_DIR
+  return QUILLET_CORPUS_DIR;
+#else
+  return "";
+#endif
+}
+
+// Every word part of every real document: accepted parts agree with the tree,
+// and Word's own output is plain enough to be accepted.
+TEST(XmlElementScanTest, AgreesWithTinyxml2OnTheCorpus) {
+  const std::string dir = CorpusDir();
+  std::error_code ec;
+  if (dir.empty() || !std::filesystem::is_directory(std::filesystem::u8path(dir), ec)) {
+    GTEST_SKIP() << "corpus folder not found: " << dir;
+  }
+  int parts = 0, accepted = 0;
+  for (std::filesystem::recursive_directory_iterator it(std::filesystem::u8path(dir), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (!it->is_regular_file() || it->path().extension() != ".docx") continue;
+    int error = 0;
+    zip_t* zip = zip_open(it->path().u8string().c_str(), ZIP_RDONLY, &error);
+    if (!zip) continue;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
+      zip_stat_t stat;
+      if (zip_stat_index(zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &stat) != 0) continue;
+      const std::string name = stat.name;
+      if (name.rfind("word/", 0) != 0 || name.find(".xml") == std::string::npos) continue;
+      zip_file_t* file = zip_fopen_index(zip, static_cast<zip_uint64_t>(i), 0);
+      if (!file) continue;
+      std::string text(static_cast<size_t>(stat.size), '\0');
+      const zip_int64_t got = text.empty() ? 0 : zip_fread(file, &text[0], text.size());
+      zip_fclose(file);
+      if (got != static_cast<zip_int64_t>(text.size())) continue;
+      ++parts;
+      if (Scan(text).outcome == XmlScanOutcome::kAccepted) ++accepted;
+      ExpectAgreement(text);
+    }
+    zip_discard(zip);
+  }
+  EXPECT_GT(parts, 0);
+  EXPECT_GE(accepted * 100, parts * 95) << accepted << " of " << parts << " parts accepted";
+}
+
+}  // namespace
