@@ -1,6 +1,8 @@
 // Every field of every real document of the corpus, read twice.
 #include <gtest/gtest.h>
 
+#include "support/field_value_text.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -36,22 +38,6 @@ std::vector<std::string> CorpusFiles(const std::string& dir) {
   }
   std::sort(files.begin(), files.end());
   return files;
-}
-
-std::string Show(const FieldValue& value) {
-  switch (value.kind) {
-    case FieldValueKind::Empty:
-      return "empty";
-    case FieldValueKind::Text:
-      return "text:" + value.text;
-    case FieldValueKind::Integer:
-      return "int:" + std::to_string(value.integer);
-    case FieldValueKind::Boolean:
-      return value.boolean ? "bool:1" : "bool:0";
-    case FieldValueKind::DateTime:
-      return "date:" + FormatW3cdtf(&value.dateTime);
-  }
-  return "?";
 }
 
 std::vector<std::string> AllFields(const std::string& path) {

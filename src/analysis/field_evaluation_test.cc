@@ -12,25 +12,9 @@
 #include "plugin/field_catalogue.h"
 #include "plugin/stop_flag.h"
 #include "support/docx_fixture.h"
+#include "support/field_value_text.h"
 
 namespace {
-
-// A value as one comparable text: "empty", "text:...", "int:3", "bool:1", "date:<W3CDTF>".
-std::string Show(const FieldValue& value) {
-  switch (value.kind) {
-    case FieldValueKind::Empty:
-      return "empty";
-    case FieldValueKind::Text:
-      return "text:" + value.text;
-    case FieldValueKind::Integer:
-      return "int:" + std::to_string(value.integer);
-    case FieldValueKind::Boolean:
-      return value.boolean ? "bool:1" : "bool:0";
-    case FieldValueKind::DateTime:
-      return "date:" + FormatW3cdtf(&value.dateTime);
-  }
-  return "?";
-}
 
 std::string Protection(const char* key) { return "text:" + TranslatePluginText(key); }
 
