@@ -1,11 +1,14 @@
 # The front door. Everything installs what it needs first (scripts/install-deps
 # is idempotent), then drives the CMake presets.
-.PHONY: all deps linux win64 win32 asan check demo clean bench release
+.PHONY: all deps deps-native linux win64 win32 asan check demo clean bench release
 
 all: linux
 
 deps:
 	@scripts/install-deps
+
+deps-native:
+	@scripts/install-deps --native
 
 linux win64 win32 asan: deps
 	cmake --preset $@ >/dev/null
@@ -25,7 +28,10 @@ check: deps
 	  esac; \
 	done
 
-demo: linux
+# The quick start needs only the Linux tool chain.
+demo: deps-native
+	cmake --preset linux >/dev/null
+	cmake --build --preset linux --target quillet
 	build/linux/quillet show -r examples/
 
 # Speed and memory against the physical limit, as ratios measured in one run
