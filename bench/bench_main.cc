@@ -5,6 +5,7 @@
 //
 //   quillet_bench [--benchmark_... options]     benchmarks and ratio report
 //   quillet_bench --describe FILE...            every field of each file
+//   quillet_bench --describe-reverse FILE...    the same, asked last field first
 //   quillet_bench --peak-memory-child DOC OUT   helper of the memory probe
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,19 +105,23 @@ std::string EditCopyPath(int megabytes) { return DataDir() + "/edit-" + std::to_
 
 // ---------------------------------------------------------------- copying
 
-// A copy that is as safe as the plug-in's rewrite: read, write, flush.
+// A copy that is as safe as the plug-in's rewrite (read, write, flush to
+// disk), done the cheapest way: one reused buffer, nothing held whole.
 bool CopyFileFlushed(const std::string& from, const std::string& to) {
   FILE* in = OpenFileForReading(from);
   if (!in) return false;
-  std::string bytes;
-  char chunk[1 << 16];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) bytes.append(chunk, n);
-  CloseFile(in);
   RemoveFile(to);
   FILE* out = nullptr;
-  if (CreateFileExclusively(to, 0644, &out) != CreateResult::kCreated) return false;
-  const bool ok = WriteFileBytes(out, bytes.data(), bytes.size()) && FlushFileToDisk(out);
+  if (CreateFileExclusively(to, 0644, &out) != CreateResult::kCreated) {
+    CloseFile(in);
+    return false;
+  }
+  static std::vector<char> buffer(1 << 20);
+  bool ok = true;
+  size_t n;
+  while (ok && (n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) ok = WriteFileBytes(out, buffer.data(), n);
+  CloseFile(in);
+  ok = ok && FlushFileToDisk(out);
   return CloseFile(out) && ok;
 }
 
@@ -227,13 +233,13 @@ void RegisterEditing(const std::string& label, const std::string& original, bool
             heavy);
   // Each edit writes a title that differs from the current one, so every
   // call rewrites the package; the cache is empty, as after any change.
+  auto round = std::make_shared<int>(0);  // across repetitions too
   Configure(benchmark::RegisterBenchmark(("edit-title/" + label).c_str(),
-                                         [copy](benchmark::State& state) {
+                                         [copy, round](benchmark::State& state) {
                                            const std::u16string path = HostPath(copy);
-                                           int round = 0;
                                            for (auto _ : state) {
                                              const std::u16string title =
-                                                 round++ % 2 ? u"Bench title A" : u"Bench title B";
+                                                 (*round)++ % 2 ? u"Bench title A" : u"Bench title B";
                                              if (!SetTitle(path, title)) state.SkipWithError("set title failed");
                                            }
                                          }),
@@ -264,9 +270,10 @@ void Verdict(const std::string& what, double ratio, double target, const char* u
 void PrintReport(const std::vector<FileSet>& sets, const std::vector<int>& sizes,
                  const std::map<int, std::pair<uint64_t, uint64_t>>& peaks, const std::vector<int>& editSizes) {
   std::printf("\n==== Quillet speed and memory: ratios measured in this run\n");
-  std::printf("  times: the fastest of %d repetitions; baseline = open each package once and inflate\n"
-              "  docProps/* and every word XML part with libzip\n\n",
-              Repetitions());
+  std::printf(
+      "  times: the fastest of %d repetitions; baseline = open each package once and inflate\n"
+      "  docProps/* and every word XML part with libzip\n\n",
+      Repetitions());
   std::printf("  %-22s %10s %10s %10s %10s %12s %9s %9s\n", "set", "wordXML MB", "baseline", "cold-34", "columns-5",
               "warm field", "cold/base", "col/base");
   for (const FileSet& set : sets) {
@@ -330,10 +337,11 @@ void PrintReport(const std::vector<FileSet>& sets, const std::vector<int>& sizes
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--peak-memory-child") return RunPeakMemoryChild(argv[2], argv[3]);
-  if (argc >= 2 && std::string(argv[1]) == "--describe") {
+  if (argc >= 2 && (std::string(argv[1]) == "--describe" || std::string(argv[1]) == "--describe-reverse")) {
+    const bool reverse = std::string(argv[1]) == "--describe-reverse";
     for (int i = 2; i < argc; ++i) {
       ForgetCachedFile();
-      std::printf("== %s\n%s", argv[i], DescribeAllFields(HostPath(argv[i])).c_str());
+      std::printf("== %s\n%s", argv[i], DescribeAllFields(HostPath(argv[i]), reverse).c_str());
     }
     return 0;
   }

@@ -26,16 +26,15 @@ constexpr char kMainNamespaces[] =
 constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
 
 const char* const kWords[] = {
-    "the",       "quarterly", "report",   "shows",      "that",     "revenue",   "grew",      "across",
-    "all",       "regions",   "while",    "costs",      "remained", "stable",    "during",    "period",
-    "customers", "asked",     "for",      "faster",     "delivery", "of",        "documents", "and",
-    "better",    "search",    "our",      "team",       "reviewed", "every",     "contract",  "before",
-    "signing",   "it",        "with",     "partners",   "in",       "Lisbon",    "Zürich",    "Kraków",
-    "München",   "analysis",  "market",   "forecast",   "budget",   "approval",  "meeting",   "minutes",
-    "section",   "appendix",  "figure",   "table",      "summary",  "risk",      "mitigation", "plan",
-    "schedule",  "milestone", "delivery", "acceptance", "criteria", "supplier",  "invoice",   "payment",
-    "terms",     "net",       "thirty",   "days",       "warranty", "liability", "clause",    "notice",
-    "amendment", "draft",     "final",    "version",    "signed",   "witness",   "date",      "place",
+    "the",        "quarterly", "report",   "shows",     "that",      "revenue",    "grew",      "across",    "all",
+    "regions",    "while",     "costs",    "remained",  "stable",    "during",     "period",    "customers", "asked",
+    "for",        "faster",    "delivery", "of",        "documents", "and",        "better",    "search",    "our",
+    "team",       "reviewed",  "every",    "contract",  "before",    "signing",    "it",        "with",      "partners",
+    "in",         "Lisbon",    "Zürich",   "Kraków",    "München",   "analysis",   "market",    "forecast",  "budget",
+    "approval",   "meeting",   "minutes",  "section",   "appendix",  "figure",     "table",     "summary",   "risk",
+    "mitigation", "plan",      "schedule", "milestone", "delivery",  "acceptance", "criteria",  "supplier",  "invoice",
+    "payment",    "terms",     "net",      "thirty",    "days",      "warranty",   "liability", "clause",    "notice",
+    "amendment",  "draft",     "final",    "version",   "signed",    "witness",    "date",      "place",
 };
 constexpr size_t kWordCount = sizeof(kWords) / sizeof(kWords[0]);
 
@@ -163,10 +162,12 @@ struct Writer {
   }
 
   std::string Table(bool withChanges) {
-    std::string t = "<w:tbl><w:tblPr><w:tblStyle w:val=\"TableGrid\"/><w:tblW w:w=\"0\" w:type=\"auto\"/>"
-                    "<w:tblLook w:val=\"04A0\" w:firstRow=\"1\" w:lastRow=\"0\" w:firstColumn=\"1\"/>";
+    std::string t =
+        "<w:tbl><w:tblPr><w:tblStyle w:val=\"TableGrid\"/><w:tblW w:w=\"0\" w:type=\"auto\"/>"
+        "<w:tblLook w:val=\"04A0\" w:firstRow=\"1\" w:lastRow=\"0\" w:firstColumn=\"1\"/>";
     if (withChanges)
-      t += "<w:tblPrChange" + ChangeAttributes() + "><w:tblPr><w:tblW w:w=\"5000\" w:type=\"pct\"/></w:tblPr>"
+      t += "<w:tblPrChange" + ChangeAttributes() +
+           "><w:tblPr><w:tblW w:w=\"5000\" w:type=\"pct\"/></w:tblPr>"
            "</w:tblPrChange>";
     t += "</w:tblPr><w:tblGrid><w:gridCol w:w=\"3005\"/><w:gridCol w:w=\"3005\"/><w:gridCol w:w=\"3006\"/>";
     if (withChanges)
@@ -182,7 +183,8 @@ struct Writer {
         t += "<w:tc><w:tcPr><w:tcW w:w=\"3005\" w:type=\"dxa\"/><w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" +
              std::string(row == 0 ? "D9E2F3" : "auto") + "\"/>";
         if (withChanges && row == 3 && cell == 0)
-          t += "<w:tcPrChange" + ChangeAttributes() + "><w:tcPr><w:tcW w:w=\"4508\" w:type=\"dxa\"/></w:tcPr>"
+          t += "<w:tcPrChange" + ChangeAttributes() +
+               "><w:tcPr><w:tcW w:w=\"4508\" w:type=\"dxa\"/></w:tcPr>"
                "</w:tcPrChange>";
         t += "</w:tcPr>" + Paragraph(-1) + "</w:tc>";
       }
@@ -222,10 +224,12 @@ std::string DocumentPart(Writer& w, uint64_t budget) {
 std::string CommentsPart(Writer& w) {
   std::string c = std::string(kDeclaration) + "<w:comments" + kMainNamespaces + ">";
   for (int i = 0; i < w.comments; ++i) {
-    c += "<w:comment w:id=\"" + std::to_string(i) + "\" w:author=\"Bob Reviewer\" w:date=\"2024-05-01T09:00:00Z\" "
+    c += "<w:comment w:id=\"" + std::to_string(i) +
+         "\" w:author=\"Bob Reviewer\" w:date=\"2024-05-01T09:00:00Z\" "
          "w:initials=\"BR\"><w:p><w:pPr><w:pStyle w:val=\"CommentText\"/></w:pPr><w:r><w:rPr><w:rStyle "
          "w:val=\"CommentReference\"/></w:rPr><w:annotationRef/></w:r>" +
-         w.Run() + (i % 10 == 0 ? "<w:ins" + w.ChangeAttributes() + ">" + w.Run() + "</w:ins>" : "") + "</w:p></w:comment>";
+         w.Run() + (i % 10 == 0 ? "<w:ins" + w.ChangeAttributes() + ">" + w.Run() + "</w:ins>" : "") +
+         "</w:p></w:comment>";
   }
   return c + "</w:comments>";
 }
@@ -253,10 +257,10 @@ std::string StylesPart(Writer& w) {
                   "><w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Calibri\"/><w:sz w:val=\"22\"/>"
                   "</w:rPr></w:rPrDefault><w:pPrDefault><w:pPr><w:spacing w:after=\"160\"/></w:pPr>"
                   "</w:pPrDefault></w:docDefaults>";
-  const char* const names[] = {"Normal",          "BodyText",         "Heading1",    "Heading2",
-                               "Heading3",        "Title",            "TableGrid",   "CommentText",
-                               "CommentReference", "FootnoteReference", "FootnoteText", "Header",
-                               "Footer",          "ListParagraph",    "Quote",       "Caption"};
+  const char* const names[] = {"Normal",       "BodyText",  "Heading1",    "Heading2",         "Heading3",
+                               "Title",        "TableGrid", "CommentText", "CommentReference", "FootnoteReference",
+                               "FootnoteText", "Header",    "Footer",      "ListParagraph",    "Quote",
+                               "Caption"};
   for (const char* name : names) {
     s += "<w:style w:type=\"paragraph\" w:styleId=\"" + std::string(name) + "\"><w:name w:val=\"" + name +
          "\"/><w:basedOn w:val=\"Normal\"/><w:qFormat/><w:pPr><w:keepNext/><w:spacing w:before=\"240\"/>"

@@ -38,9 +38,11 @@ void ReadListingColumns(const std::u16string& path) {
 
 void ForgetCachedFile() { ContentSendStateInformationW(1, nullptr); }
 
-std::string DescribeAllFields(const std::u16string& path) {
-  std::string out;
-  for (int field = 0; field < kFieldCount; ++field) {
+std::string DescribeAllFields(const std::u16string& path, bool reverse) {
+  std::string lines[kFieldCount];
+  for (int step = 0; step < kFieldCount; ++step) {
+    const int field = reverse ? kFieldCount - 1 - step : step;
+    std::string& out = lines[field];
     alignas(8) char buffer[kValueBytes];
     std::memset(buffer, 0, sizeof buffer);
     const int type = ContentGetValueW(path.c_str(), field, 0, buffer, kValueBytes, 0);
@@ -68,7 +70,9 @@ std::string DescribeAllFields(const std::u16string& path) {
     }
     out += "\n";
   }
-  return out;
+  std::string all;
+  for (const std::string& line : lines) all += line;
+  return all;
 }
 
 bool SetTitle(const std::u16string& path, const std::u16string& title) {

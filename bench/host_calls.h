@@ -20,8 +20,10 @@ void ReadListingColumns(const std::u16string& path);
 /// The host's notice that it reads a new folder (the cache is emptied).
 void ForgetCachedFile();
 
-/// Every field of path as one line of text each, for comparing two builds.
-std::string DescribeAllFields(const std::u16string& path);
+/// Every field of path as one line of text each, for comparing two builds;
+/// `reverse` asks for them from the last field to the first (the lines stay
+/// in field order).
+std::string DescribeAllFields(const std::u16string& path, bool reverse = false);
 
 /// ContentSetValueW of the title; true on success.
 bool SetTitle(const std::u16string& path, const std::u16string& title);

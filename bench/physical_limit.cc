@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -14,7 +15,8 @@ bool IsNeededPart(const char* name) {
 }
 
 // Calls `visit` with the index and stat of every needed part.
-bool ForEachNeededPart(const std::string& path, const std::function<void(zip_t*, zip_uint64_t, const zip_stat_t&)>& visit) {
+bool ForEachNeededPart(const std::string& path,
+                       const std::function<void(zip_t*, zip_uint64_t, const zip_stat_t&)>& visit) {
   int error = 0;
   zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &error);
   if (!zip) return false;
@@ -32,19 +34,16 @@ bool ForEachNeededPart(const std::string& path, const std::function<void(zip_t*,
 
 uint64_t InflateNeededParts(const std::string& path) {
   uint64_t total = 0;
-  ForEachNeededPart(path, [&](zip_t* zip, zip_uint64_t index, const zip_stat_t& stat) {
+  // Every byte inflated once into one reused buffer: nothing is kept and no
+  // fresh memory is touched, which for a large part would cost more than
+  // inflating it.
+  static std::vector<char> buffer(256 * 1024);
+  ForEachNeededPart(path, [&](zip_t* zip, zip_uint64_t index, const zip_stat_t&) {
     zip_file_t* file = zip_fopen_index(zip, index, 0);
     if (!file) return;
-    // A fresh buffer per part, as any reader that keeps a part must have.
-    std::string bytes(static_cast<size_t>(stat.size), '\0');
-    size_t got = 0;
-    while (got < bytes.size()) {
-      zip_int64_t n = zip_fread(file, &bytes[got], bytes.size() - got);
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
+    zip_int64_t n;
+    while ((n = zip_fread(file, buffer.data(), buffer.size())) > 0) total += static_cast<uint64_t>(n);
     zip_fclose(file);
-    total += got;
   });
   return total;
 }

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-/// Opens the package and inflates docProps/* and every word XML part; the
-/// number of bytes inflated, or 0 when the package cannot be opened.
+/// Opens the package and inflates docProps/* and every word XML part into one
+/// reused buffer; the number of bytes inflated.
 uint64_t InflateNeededParts(const std::string& path);
 
 /// Uncompressed size of the largest part that InflateNeededParts reads.

@@ -78,12 +78,13 @@ DocumentInfo SnapshotDocument(const std::string& path) {
   return cache.record;
 }
 
-DocumentInfo SnapshotDocumentForFields(const std::string& path, bool* hiddenTextKnown) {
+void PickFromCachedDocument(const std::string& path,
+                            void (*pick)(void* context, const DocumentInfo& record, bool hiddenTextKnown),
+                            void* context) {
   DocumentCache& cache = Cache();
   std::lock_guard<std::mutex> lock(cache.mutex);
   if (cache.record.path != path) LoadLocked(cache, path);
-  *hiddenTextKnown = cache.hiddenTextKnown;
-  return cache.record;
+  pick(context, cache.record, cache.hiddenTextKnown);
 }
 
 void ClearDocumentCache() {

@@ -116,13 +116,127 @@ FieldValue AuthorsValue(const std::set<std::string>& authors) {
   return value;
 }
 
+// What one field request copies out of the cached record: the value it
+// shows and what the word-part walk needs, nothing else.
+struct FieldInputs {
+  int fieldIndex = -1;
+  DocumentInfo d;
+  bool hiddenTextKnown = false;
+};
+
+void CopyFieldInputs(void* context, const DocumentInfo& r, bool hiddenTextKnown) {
+  FieldInputs& in = *static_cast<FieldInputs*>(context);
+  DocumentInfo& d = in.d;
+  in.hiddenTextKnown = hiddenTextKnown;
+  d.loadGeneration = r.loadGeneration;
+  d.hiddenText = r.hiddenText;
+  d.revisionsKnown = r.revisionsKnown;
+  if (r.revisionsKnown && IsRevisionField(in.fieldIndex)) {
+    d.revisions.hasTrackedChanges = r.revisions.hasTrackedChanges;
+    const RevisionStatistics& from = r.revisions.statistics;
+    RevisionStatistics& to = d.revisions.statistics;
+    to.insertions = from.insertions;
+    to.deletions = from.deletions;
+    to.moves = from.moves;
+    to.formattingChanges = from.formattingChanges;
+    to.total = from.total;
+    if (in.fieldIndex == FIELD_TRACKED_CHANGES_AUTHORS) d.revisions.authors = r.revisions.authors;
+  }
+  switch (in.fieldIndex) {
+    case FIELD_TITLE:
+      d.title = r.title;
+      break;
+    case FIELD_SUBJECT:
+      d.subject = r.subject;
+      break;
+    case FIELD_AUTHOR:
+      d.author = r.author;
+      break;
+    case FIELD_MANAGER:
+      d.manager = r.manager;
+      break;
+    case FIELD_COMPANY:
+      d.company = r.company;
+      break;
+    case FIELD_KEYWORDS:
+      d.keywords = r.keywords;
+      break;
+    case FIELD_COMMENTS:
+      d.description = r.description;
+      break;
+    case FIELD_HYPERLINK_BASE:
+      d.hyperlinkBase = r.hyperlinkBase;
+      break;
+    case FIELD_TEMPLATE:
+      d.templateName = r.templateName;
+      break;
+    case FIELD_CREATED:
+      d.created = r.created;
+      break;
+    case FIELD_MODIFIED:
+      d.modified = r.modified;
+      break;
+    case FIELD_PRINTED:
+      d.lastPrinted = r.lastPrinted;
+      break;
+    case FIELD_LAST_SAVED_BY:
+      d.lastModifiedBy = r.lastModifiedBy;
+      break;
+    case FIELD_REVISION_NUMBER:
+      d.revision = r.revision;
+      break;
+    case FIELD_TOTAL_EDITING_TIME:
+      d.totalTime = r.totalTime;
+      break;
+    case FIELD_PAGES:
+      d.pages = r.pages;
+      break;
+    case FIELD_PARAGRAPHS:
+      d.paragraphs = r.paragraphs;
+      break;
+    case FIELD_LINES:
+      d.lines = r.lines;
+      break;
+    case FIELD_WORDS:
+      d.words = r.words;
+      break;
+    case FIELD_CHARACTERS:
+      d.characters = r.characters;
+      break;
+    case FIELD_COMPATIBILITY_MODE:
+      d.compatibilityMode = r.compatibilityMode;
+      break;
+    case FIELD_NUMBER_OF_COMMENTS:
+      d.commentCount = r.commentCount;
+      break;
+    case FIELD_DOCUMENT_PROTECTION:
+      d.protectionKey = r.protectionKey;
+      break;
+    case FIELD_AUTO_UPDATE_STYLES:
+      d.linkStyles = r.linkStyles;
+      break;
+    case FIELD_ANONYMISATION:
+      d.anonymisation = r.anonymisation;
+      break;
+    case FIELD_TRACK_CHANGES_ENABLED_DISABLED:
+      d.trackRevisions = r.trackRevisions;
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
 FieldValue EvaluateField(const std::string& path, int fieldIndex) {
   if (!HasDocxSuffix(path)) return FieldValue();
-  LoadDocument(path);
-  bool hiddenTextKnown = false;
-  const DocumentInfo d = SnapshotDocumentForFields(path, &hiddenTextKnown);
+  // The private copy of what this field needs, taken in the same hold of the
+  // cache lock as a load on a miss.
+  FieldInputs inputs;
+  inputs.fieldIndex = fieldIndex;
+  PickFromCachedDocument(path, &CopyFieldInputs, &inputs);
+  const DocumentInfo& d = inputs.d;
+  const bool hiddenTextKnown = inputs.hiddenTextKnown;
 
   if (fieldIndex >= FIELD_TOTAL_REVISIONS && fieldIndex <= FIELD_TOTAL_FORMATTING_CHANGES && IsStopRequested()) {
     return FieldValue();

@@ -31,42 +31,57 @@ enum RevisionRole : unsigned {
 struct Vocabulary {
   const char* name;
   unsigned roles;
+  size_t length;  // of the name, so that most names are turned away on it
 };
 
 constexpr unsigned kPropertyChange = kChange | kFormatting | kAuthorRead;
 
 const Vocabulary kVocabulary[] = {
-    {"w:ins", kChange | kInsertion | kAuthorRead},
-    {"w:del", kChange | kDeletion | kAuthorRead},
-    {"w:moveFrom", kChange | kMove},
-    {"w:rPrChange", kPropertyChange},
-    {"w:pPrChange", kPropertyChange},
-    {"w:sectPrChange", kPropertyChange},
-    {"w:tblPrChange", kPropertyChange},
-    {"w:tblGridChange", kPropertyChange},
-    {"w:trPrChange", kPropertyChange},
-    {"w:tcPrChange", kPropertyChange},
-    {"w:shd", kAuthorRead},
-    {"w:border", kAuthorRead},
-    {"w:jc", kAuthorRead},
-    {"w:ind", kAuthorRead},
-    {"w:spacing", kAuthorRead},
-    {"w:numPr", kAuthorRead},
-    {"w:tabs", kAuthorRead},
-    {"w:altChunk", kAuthorRead},
-    {"w:smartTagPr", kAuthorRead},
-    {"w:customXmlPr", kAuthorRead},
-    {"w:sdtPr", kAuthorRead},
-    {"w:style", kAuthorRead},
-    {"w:tblLook", kAuthorRead},
+    {"w:ins", kChange | kInsertion | kAuthorRead, 5},
+    {"w:del", kChange | kDeletion | kAuthorRead, 5},
+    {"w:moveFrom", kChange | kMove, 10},
+    {"w:rPrChange", kPropertyChange, 11},
+    {"w:pPrChange", kPropertyChange, 11},
+    {"w:sectPrChange", kPropertyChange, 14},
+    {"w:tblPrChange", kPropertyChange, 13},
+    {"w:tblGridChange", kPropertyChange, 15},
+    {"w:trPrChange", kPropertyChange, 12},
+    {"w:tcPrChange", kPropertyChange, 12},
+    {"w:shd", kAuthorRead, 5},
+    {"w:border", kAuthorRead, 8},
+    {"w:jc", kAuthorRead, 4},
+    {"w:ind", kAuthorRead, 5},
+    {"w:spacing", kAuthorRead, 9},
+    {"w:numPr", kAuthorRead, 7},
+    {"w:tabs", kAuthorRead, 6},
+    {"w:altChunk", kAuthorRead, 10},
+    {"w:smartTagPr", kAuthorRead, 12},
+    {"w:customXmlPr", kAuthorRead, 13},
+    {"w:sdtPr", kAuthorRead, 7},
+    {"w:style", kAuthorRead, 7},
+    {"w:tblLook", kAuthorRead, 9},
 };
 
 unsigned RolesOf(const char* name, size_t length) {
   // Every name of the vocabulary carries the "w:" prefix; most elements of a
   // large part do too, but this spares the lookup for all the others.
-  if (length < 3 || name[0] != 'w' || name[1] != ':') return kNone;
-  for (const Vocabulary& entry : kVocabulary) {
-    if (std::strncmp(name, entry.name, length) == 0 && entry.name[length] == '\0') return entry.roles;
+  if (length < 4 || name[0] != 'w' || name[1] != ':') return kNone;
+  // The names that share the letter after the prefix, found by that letter.
+  struct ByLetter {
+    const Vocabulary* entries[128][8] = {};
+    ByLetter() {
+      for (const Vocabulary& entry : kVocabulary) {
+        const Vocabulary** slot = entries[static_cast<unsigned char>(entry.name[2])];
+        while (*slot) ++slot;
+        *slot = &entry;
+      }
+    }
+  };
+  static const ByLetter byLetter;
+  const auto letter = static_cast<unsigned char>(name[2]);
+  if (letter >= 128) return kNone;
+  for (const Vocabulary* const* entry = byLetter.entries[letter]; *entry; ++entry) {
+    if ((*entry)->length == length && std::memcmp(name, (*entry)->name, length) == 0) return (*entry)->roles;
   }
   return kNone;
 }
@@ -157,9 +172,10 @@ struct PartReading {
   RevisionData revisions;
   bool stopAware = true;
   bool wantHiddenText = false;
-  // A property-change element whose first child has not been seen yet.
-  const char* pendingKind = nullptr;
-  size_t pendingKindLength = 0;
+  // A property-change element whose first child has not been seen yet (a
+  // copy: the text it stands in may be gone when the child comes).
+  bool kindPending = false;
+  std::string pendingKind;
   // The hidden-text rule: w:document / first w:body / w:p / w:r / first
   // w:rPr / w:vanish. `chain` is the depth of the deepest element on that
   // path that is open now.
@@ -170,11 +186,12 @@ struct PartReading {
 };
 
 void ResolvePendingKind(PartReading* r, const char* child, size_t childLength) {
-  std::string kind(r->pendingKind, r->pendingKindLength);
+  std::string kind = std::move(r->pendingKind);
   kind += ':';
   kind.append(child, childLength);
   AddFormattingKind(std::move(kind), &r->revisions.statistics);
-  r->pendingKind = nullptr;
+  r->kindPending = false;
+  r->pendingKind.clear();
 }
 
 void FollowHiddenTextPath(PartReading* r, const XmlStartTag& tag) {
@@ -215,7 +232,7 @@ void FollowHiddenTextPath(PartReading* r, const XmlStartTag& tag) {
 bool OnElementStart(void* context, const XmlStartTag& tag) {
   PartReading* r = static_cast<PartReading*>(context);
   if (r->stopAware && IsStopRequested()) return false;
-  if (r->pendingKind) ResolvePendingKind(r, tag.name, tag.nameLength);
+  if (r->kindPending) ResolvePendingKind(r, tag.name, tag.nameLength);
   const unsigned roles = RolesOf(tag.name, tag.nameLength);
   if (roles != kNone) {
     RevisionData& data = r->revisions;
@@ -230,8 +247,8 @@ bool OnElementStart(void* context, const XmlStartTag& tag) {
       if (tag.selfClosing) {
         AddFormattingKind(std::string(tag.name, tag.nameLength) + ":noChild", &data.statistics);
       } else {
-        r->pendingKind = tag.name;
-        r->pendingKindLength = tag.nameLength;
+        r->kindPending = true;
+        r->pendingKind.assign(tag.name, tag.nameLength);
       }
     }
     if (roles & kAuthorRead) {
@@ -246,7 +263,7 @@ bool OnElementStart(void* context, const XmlStartTag& tag) {
 
 void OnElementEnd(void* context, int depth) {
   PartReading* r = static_cast<PartReading*>(context);
-  if (r->pendingKind) ResolvePendingKind(r, "noChild", 7);
+  if (r->kindPending) ResolvePendingKind(r, "noChild", 7);
   if (depth == r->chain) r->chain = depth - 1;
 }
 
@@ -317,6 +334,148 @@ bool HiddenTextOfDocumentBytes(std::string text) {
   return ReadWordPart(text, &reading) == PartOutcome::kRead && reading.hiddenText;
 }
 
+// ---------------------------------------------------------------- parts in pieces
+
+// Inflated bytes handed to the scan at a time: small enough to stay in the
+// memory the process already has, large enough to make the calls cheap.
+constexpr size_t kPieceSize = 256 * 1024;
+
+// IsValidUtf8 over a text that arrives in pieces.
+struct Utf8Check {
+  bool valid = true;
+  int continuations = 0;  // still expected for the current sequence
+  void Add(const char* data, size_t size) {
+    for (size_t i = 0; valid && i < size; ++i) {
+      const auto byte = static_cast<unsigned char>(data[i]);
+      if (continuations > 0) {
+        if ((byte & 0xC0) != 0x80) valid = false;
+        --continuations;
+      } else if (byte >= 0x80) {
+        if ((byte & 0xE0) == 0xC0) {
+          continuations = 1;
+        } else if ((byte & 0xF0) == 0xE0) {
+          continuations = 2;
+        } else if ((byte & 0xF8) == 0xF0) {
+          continuations = 3;
+        } else {
+          valid = false;
+        }
+      } else {
+        // ASCII runs, eight bytes at a time.
+        while (size - i > 8) {
+          uint64_t block;
+          std::memcpy(&block, data + i + 1, sizeof block);
+          if (block & 0x8080808080808080ull) break;
+          i += 8;
+        }
+      }
+    }
+  }
+  bool Valid() const { return valid && continuations == 0; }
+};
+
+// IsNormalPartText over a text that arrives in pieces: its first five bytes,
+// whether "UTF-8" stands before the first "?>", and the UTF-8 check. Only a
+// few bytes are kept between pieces, for tokens that straddle two of them.
+struct NormalCheck {
+  std::string start;  // the first five bytes
+  std::string carry;  // the last bytes of the text so far
+  bool declarationClosed = false;
+  bool utf8BeforeClose = false;
+  Utf8Check utf8;
+  void Add(const char* data, size_t size) {
+    utf8.Add(data, size);
+    if (start.size() < 5) start.append(data, std::min(size, 5 - start.size()));
+    if (declarationClosed) return;
+    std::string joined = carry;
+    joined.append(data, size);
+    const size_t close = joined.find("?>");
+    const size_t utf8At = joined.find("UTF-8");
+    if (close != std::string::npos) {
+      declarationClosed = true;
+      if (utf8At != std::string::npos && utf8At + 5 <= close + 2) utf8BeforeClose = true;
+      carry.clear();
+      return;
+    }
+    if (utf8At != std::string::npos) utf8BeforeClose = true;
+    carry = joined.substr(joined.size() > 4 ? joined.size() - 4 : 0);
+  }
+  bool Normal() const {
+    if (start.compare(0, 5, "<?xml") != 0 || start.size() < 5 || !utf8.Valid()) return false;
+    return !declarationClosed || utf8BeforeClose;
+  }
+};
+
+// One part read in pieces through the element scan.
+struct StreamedPart {
+  bool extracted = false;  // the whole entry inflated and checked
+  bool empty = true;
+  bool stopped = false;  // a start handler saw the stop request
+  XmlScanOutcome outcome = XmlScanOutcome::kAccepted;
+  bool normal = false;  // NormalizePartText would leave it unchanged (when checked)
+};
+
+// The memory a walk reads its parts through, kept from part to part.
+struct PieceMemory {
+  std::vector<char> piece = std::vector<char>(kPieceSize);
+};
+
+StreamedPart StreamWordPart(const PackageArchive& archive, uint64_t index, bool checkNormal, PartReading* reading,
+                            PieceMemory* memory) {
+  StreamedPart part;
+  const XmlElementHandlers handlers{reading, &OnElementStart, &OnElementEnd};
+  XmlScanState scan;
+  NormalCheck normal;
+  bool textEnded = false;  // the first NUL byte was met: tinyxml2 reads no further
+  size_t lastKept = 0;     // what the scan has yet to read, at the front of the buffer
+  auto feed = [&](const char* data, size_t size, bool last, size_t* keep) {
+    size_t consumed = 0;
+    part.outcome = ScanXmlPiece(&scan, data, size, last, handlers, &consumed);
+    if (part.outcome == XmlScanOutcome::kAccepted && !last) *keep = size - consumed;
+  };
+  part.extracted = ReadPackageEntryPieces(
+      archive, index, &memory->piece, [&](const char* data, size_t size, size_t fresh, size_t* keep) {
+        if (fresh > 0) part.empty = false;
+        if (checkNormal) normal.Add(data + size - fresh, fresh);
+        if (textEnded || part.outcome != XmlScanOutcome::kAccepted) return true;  // read on for the checks
+        // Only the fresh bytes can hold the first NUL: what was kept had none.
+        const void* nul = std::memchr(data + size - fresh, '\0', fresh);
+        if (nul) {
+          textEnded = true;
+          feed(data, static_cast<size_t>(static_cast<const char*>(nul) - data), true, keep);
+        } else {
+          feed(data, size, false, keep);
+        }
+        if (part.outcome == XmlScanOutcome::kEnded) {
+          part.stopped = true;
+          return false;
+        }
+        if (part.outcome != XmlScanOutcome::kAccepted) *keep = 0;
+        lastKept = *keep;
+        return true;
+      });
+  if (part.stopped) return part;
+  if (part.extracted && !part.empty && !textEnded && part.outcome == XmlScanOutcome::kAccepted) {
+    // The end of the text: what is still unread is handed over once more.
+    size_t unused = 0;
+    const std::vector<char>& kept = memory->piece;
+    feed(kept.data(), lastKept, true, &unused);
+    if (part.outcome == XmlScanOutcome::kEnded) part.stopped = true;
+  }
+  part.normal = checkNormal && normal.Normal();
+  return part;
+}
+
+// The tree's reading of a part the scan left undecided, as every part was
+// read before: tinyxml2 over the whole text.
+PartOutcome ReadPartTree(const std::string& text, RevisionData* revisions) {
+  tinyxml2::XMLDocument document;
+  if (document.Parse(text.c_str()) != tinyxml2::XML_SUCCESS) return PartOutcome::kNotParsed;
+  bool stopped = false;
+  VisitRevisionElements(document.FirstChildElement(), revisions, &stopped);
+  return stopped ? PartOutcome::kStopped : PartOutcome::kRead;
+}
+
 }  // namespace
 
 bool HasTrackedChanges(const std::string& path) {
@@ -359,8 +518,9 @@ WordPartsWalk WalkWordParts(const std::string& path, bool wantHiddenText) {
   const int64_t documentIndex = wantHiddenText ? LocatePackageEntry(archive, kDocumentEntry) : -1;
   if (wantHiddenText && documentIndex < 0) walk.hiddenTextKnown = true;
 
+  PieceMemory memory;
   const uint64_t count = PackageEntryCount(archive);
-  for (uint64_t i = 0; i < count; ++i) {
+  for (uint64_t i = 0; i < count && !stopped; ++i) {
     if (IsStopRequested()) {
       stopped = true;
       break;
@@ -370,34 +530,50 @@ WordPartsWalk WalkWordParts(const std::string& path, bool wantHiddenText) {
     const bool wordPart = IsWordXmlPartName(name);
     const bool document = static_cast<int64_t>(i) == documentIndex;
     if (!wordPart && !document) continue;
-    std::string text;
-    const bool extracted = ExtractPackageEntry(archive, i, &text);
-    bool hiddenTextHere = false;
-    if (document) {
-      if (!extracted) {
-        walk.hiddenTextKnown = true;
-      } else if (!wordPart || !IsNormalPartText(text)) {
-        walk.hiddenText = HiddenTextOfDocumentBytes(text);
-        walk.hiddenTextKnown = true;
-      } else {
-        hiddenTextHere = true;  // the pass below reads it
-      }
-    }
-    if (!wordPart || !extracted || text.empty()) continue;
-    PartReading reading;
-    reading.wantHiddenText = hiddenTextHere;
-    const PartOutcome outcome = ReadWordPart(text, &reading);
-    if (outcome == PartOutcome::kNotParsed) {
-      if (hiddenTextHere) walk.hiddenTextKnown = true;  // a part that does not parse hides nothing
+    if (!wordPart) {
+      // A main document under a name the walk does not visit (another case).
+      std::string text;
+      walk.hiddenText = ExtractPackageEntry(archive, i, &text) && HiddenTextOfDocumentBytes(std::move(text));
+      walk.hiddenTextKnown = true;
       continue;
     }
-    AddPartRevisions(reading.revisions, &walk.revisions);
-    if (outcome == PartOutcome::kStopped) {
-      stopped = true;
+    PartReading reading;
+    reading.wantHiddenText = document;
+    const StreamedPart part = StreamWordPart(archive, i, document, &reading, &memory);
+    if (part.stopped) {
+      stopped = true;  // what this part had shown so far is dropped with it
       break;
     }
-    if (hiddenTextHere) {
-      walk.hiddenText = reading.hiddenText;
+    if (!part.extracted || part.empty) {
+      // Skipped by the walk; for the load's rules an unreadable or empty
+      // main document hides nothing.
+      if (document) walk.hiddenTextKnown = true;
+      continue;
+    }
+    if (part.outcome == XmlScanOutcome::kAccepted && (!document || part.normal)) {
+      AddPartRevisions(reading.revisions, &walk.revisions);
+      if (document) {
+        walk.hiddenText = reading.hiddenText;
+        walk.hiddenTextKnown = true;
+      }
+      continue;
+    }
+    // Rare: the whole text is needed, for the tree or for normalising.
+    std::string text;
+    if (!ExtractPackageEntry(archive, i, &text)) {
+      if (document) walk.hiddenTextKnown = true;
+      continue;
+    }
+    if (part.outcome == XmlScanOutcome::kAccepted) {
+      AddPartRevisions(reading.revisions, &walk.revisions);
+    } else {
+      RevisionData tree;
+      const PartOutcome outcome = ReadPartTree(text, &tree);
+      if (outcome != PartOutcome::kNotParsed) AddPartRevisions(tree, &walk.revisions);
+      if (outcome == PartOutcome::kStopped) stopped = true;
+    }
+    if (document) {
+      walk.hiddenText = HiddenTextOfDocumentBytes(std::move(text));
       walk.hiddenTextKnown = true;
     }
   }
@@ -410,7 +586,15 @@ bool ReadMainDocumentHiddenText(const std::string& path) {
   PackageArchive archive;
   if (!OpenPackage(path, &archive)) return false;
   const int64_t index = LocatePackageEntry(archive, kDocumentEntry);
+  if (index < 0) return false;
+  PartReading reading;
+  reading.stopAware = false;
+  reading.wantHiddenText = true;
+  PieceMemory memory;
+  const StreamedPart part = StreamWordPart(archive, static_cast<uint64_t>(index), true, &reading, &memory);
+  if (!part.extracted) return false;
+  if (part.outcome == XmlScanOutcome::kAccepted && part.normal) return reading.hiddenText;
   std::string text;
-  if (index < 0 || !ExtractPackageEntry(archive, static_cast<uint64_t>(index), &text)) return false;
-  return HiddenTextOfDocumentBytes(std::move(text));
+  return ExtractPackageEntry(archive, static_cast<uint64_t>(index), &text) &&
+         HiddenTextOfDocumentBytes(std::move(text));
 }

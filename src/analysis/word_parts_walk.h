@@ -11,7 +11,7 @@
 /// What one walk found.
 struct WordPartsWalk {
   RevisionData revisions;
-  bool complete = false;     ///< false when a stop request cut the walk short
+  bool complete = false;  ///< false when a stop request cut the walk short
   bool hiddenTextKnown = false;
   bool hiddenText = false;
 };
@@ -24,9 +24,13 @@ WordPartsWalk WalkWordParts(const std::string& path, bool wantHiddenText);
 /// The hidden-text rule of the main document alone, whatever the stop flag.
 bool ReadMainDocumentHiddenText(const std::string& path);
 
-/// The record of path as field evaluation needs it (loading it on a miss);
-/// `hiddenTextKnown` tells whether its main document has been read yet.
-DocumentInfo SnapshotDocumentForFields(const std::string& path, bool* hiddenTextKnown);
+/// Makes the cache hold path (loading it on a miss) and calls `pick` on the
+/// cached record in the same hold of the cache lock, so that a field request
+/// copies only the values it shows. `hiddenTextKnown` tells whether the main
+/// document has been read yet. `pick` must not take another lock.
+void PickFromCachedDocument(const std::string& path,
+                            void (*pick)(void* context, const DocumentInfo& record, bool hiddenTextKnown),
+                            void* context);
 
 /// Keeps the hidden-text flag with the cached record, but only when the cache
 /// still holds the same load of the same path.

@@ -24,14 +24,31 @@ struct Span {
   size_t size;
 };
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+enum CharacterClass : unsigned char { kSpace = 1, kNameStart = 2, kNameChar = 4 };
 
-bool IsNameStart(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return u >= 0x80 || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == ':' || u == '_';
+struct CharacterClasses {
+  unsigned char of[256];
+};
+
+constexpr CharacterClasses MakeCharacterClasses() {
+  CharacterClasses classes{};
+  for (int c = 0; c < 256; ++c) {
+    unsigned char bits = 0;
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') bits |= kSpace;
+    if (c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == ':' || c == '_')
+      bits |= kNameStart | kNameChar;
+    if ((c >= '0' && c <= '9') || c == '.' || c == '-') bits |= kNameChar;
+    classes.of[c] = bits;
+  }
+  return classes;
 }
 
-bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-'; }
+constexpr CharacterClasses kClasses = MakeCharacterClasses();
+
+bool Is(char c, CharacterClass kind) { return (kClasses.of[static_cast<unsigned char>(c)] & kind) != 0; }
+bool IsSpace(char c) { return Is(c, kSpace); }
+bool IsNameStart(char c) { return Is(c, kNameStart); }
+bool IsNameChar(char c) { return Is(c, kNameChar); }
 
 const char* SkipSpace(const char* p, const char* end) {
   while (p < end && IsSpace(*p)) ++p;
@@ -61,121 +78,119 @@ const char* Find(const char* p, const char* end, const char* token, size_t lengt
   return nullptr;
 }
 
-// Reads the attributes of a start tag from p (just after the name) up to and
-// including ">" or "/>". Null when the tag is not plain.
-const char* ScanAttributes(const char* p, const char* end, std::vector<Span>* names, XmlStartTag* tag) {
+enum class TagRead { kComplete, kIncomplete, kInvalid };
+
+// Reads a start tag from p (at its name) up to and including ">" or "/>".
+// kIncomplete when the piece ends inside it.
+TagRead ReadStartTag(const char* p, const char* end, std::vector<Span>* names, XmlStartTag* tag, const char** after) {
+  tag->name = p;
+  p = SkipName(p, end);
+  if (p >= end) return TagRead::kIncomplete;
+  tag->nameLength = static_cast<size_t>(p - tag->name);
   names->clear();
   tag->attributes = p;
   for (;;) {
     p = SkipSpace(p, end);
-    if (p >= end) return nullptr;
+    if (p >= end) return TagRead::kIncomplete;
     if (IsNameStart(*p)) {
       const char* name = p;
       p = SkipName(p, end);
+      if (p >= end) return TagRead::kIncomplete;
       const Span attribute{name, static_cast<size_t>(p - name)};
       p = SkipSpace(p, end);
-      if (p >= end || *p != '=') return nullptr;
+      if (p >= end) return TagRead::kIncomplete;
+      if (*p != '=') return TagRead::kInvalid;
       p = SkipSpace(p + 1, end);
-      if (p >= end || (*p != '"' && *p != '\'')) return nullptr;
+      if (p >= end) return TagRead::kIncomplete;
+      if (*p != '"' && *p != '\'') return TagRead::kInvalid;
       const void* close = std::memchr(p + 1, *p, static_cast<size_t>(end - p - 1));
-      if (!close) return nullptr;
+      if (!close) return TagRead::kIncomplete;
       p = static_cast<const char*>(close) + 1;
       for (const Span& earlier : *names) {
         if (earlier.size == attribute.size && std::memcmp(earlier.data, attribute.data, attribute.size) == 0)
-          return nullptr;
+          return TagRead::kInvalid;
       }
       names->push_back(attribute);
     } else if (*p == '>') {
       tag->attributesLength = static_cast<size_t>(p - tag->attributes);
       tag->selfClosing = false;
-      return p + 1;
-    } else if (*p == '/' && p + 1 < end && p[1] == '>') {
+      *after = p + 1;
+      return TagRead::kComplete;
+    } else if (*p == '/') {
+      if (p + 1 >= end) return TagRead::kIncomplete;
+      if (p[1] != '>') return TagRead::kInvalid;
       tag->attributesLength = static_cast<size_t>(p - tag->attributes);
       tag->selfClosing = true;
-      return p + 2;
+      *after = p + 2;
+      return TagRead::kComplete;
     } else {
-      return nullptr;
+      return TagRead::kInvalid;
     }
   }
 }
 
-// The root element and everything inside it; p is just after its "<".
-// On acceptance *after is the position behind the root's end tag.
-XmlScanOutcome ScanRoot(const char* p, const char* end, const XmlElementHandlers& handlers, const char** after) {
-  std::vector<Span> open;
-  std::vector<Span> attributeNames;
-  open.reserve(64);
-  attributeNames.reserve(16);
-  bool inContent = false;  // false: p is at the name of a start tag
-  for (;;) {
-    if (inContent) {
-      const void* lt = std::memchr(p, '<', static_cast<size_t>(end - p));
-      if (!lt) return XmlScanOutcome::kUndecided;
-      p = static_cast<const char*>(lt) + 1;
-      if (p >= end) return XmlScanOutcome::kUndecided;
-      if (*p == '/') {
-        ++p;
-        if (p >= end || !IsNameStart(*p)) return XmlScanOutcome::kUndecided;
-        const char* name = p;
-        p = SkipName(p, end);
-        const size_t size = static_cast<size_t>(p - name);
-        p = SkipSpace(p, end);
-        if (p >= end || *p != '>') return XmlScanOutcome::kUndecided;
-        ++p;
-        const Span& top = open.back();
-        if (top.size != size || std::memcmp(top.data, name, size) != 0) return XmlScanOutcome::kUndecided;
-        const int depth = static_cast<int>(open.size());
-        open.pop_back();
-        handlers.end(handlers.context, depth);
-        if (open.empty()) {
-          *after = p;
-          return XmlScanOutcome::kAccepted;
-        }
-        continue;
-      }
-      if (*p == '!') {
-        if (StartsWith(p, end, "!--", 3)) {
-          const char* close = Find(p + 3, end, "-->", 3);
-          if (!close) return XmlScanOutcome::kUndecided;
-          p = close + 3;
-          continue;
-        }
-        if (StartsWith(p, end, "![CDATA[", 8)) {
-          const char* close = Find(p + 8, end, "]]>", 3);
-          if (!close) return XmlScanOutcome::kUndecided;
-          p = close + 3;
-          continue;
-        }
-        return XmlScanOutcome::kUndecided;
-      }
-    }
-    // A start tag.
-    if (!IsNameStart(*p)) return XmlScanOutcome::kUndecided;
-    XmlStartTag tag;
-    tag.name = p;
-    p = SkipName(p, end);
-    tag.nameLength = static_cast<size_t>(p - tag.name);
-    tag.depth = static_cast<int>(open.size()) + 1;
-    if (tag.depth >= kDeepestPlainElement) return XmlScanOutcome::kUndecided;
-    p = ScanAttributes(p, end, &attributeNames, &tag);
-    if (!p) return XmlScanOutcome::kUndecided;
-    if (!handlers.start(handlers.context, tag)) return XmlScanOutcome::kEnded;
-    if (tag.selfClosing) {
-      handlers.end(handlers.context, tag.depth);
-      if (open.empty()) {
-        *after = p;
-        return XmlScanOutcome::kAccepted;
-      }
-    } else {
-      open.push_back({tag.name, tag.nameLength});
-    }
-    inContent = true;
+// Reports a start tag and opens its element (or closes it at once).
+// False when the element is too deep for the plain form.
+bool OpenElement(XmlScanState* state, XmlStartTag* tag, const XmlElementHandlers& handlers, bool* ended) {
+  tag->depth = static_cast<int>(state->openLengths.size()) + 1;
+  if (tag->depth >= kDeepestPlainElement) return false;
+  if (!handlers.start(handlers.context, *tag)) {
+    *ended = true;
+    return true;
   }
+  if (tag->selfClosing) {
+    handlers.end(handlers.context, tag->depth);
+  } else {
+    state->openNames.append(tag->name, tag->nameLength);
+    state->openLengths.push_back(tag->nameLength);
+    state->place = XmlScanState::Place::kContent;
+  }
+  return true;
+}
+
+// The five named entities tinyxml2 resolves, in its order.
+struct NamedEntity {
+  const char* name;
+  size_t length;
+  char value;
+};
+const NamedEntity kNamedEntities[] = {
+    {"quot", 4, '"'}, {"amp", 3, '&'}, {"apos", 4, '\''}, {"lt", 2, '<'}, {"gt", 2, '>'}};
+
+// Resolves a value whose every '&' starts one of the named entities; false
+// for anything else (character references, unknown names, bare '&'), which
+// tinyxml2 reads by rules of its own.
+bool ResolveNamedEntities(const char* value, size_t size, std::string* out) {
+  out->clear();
+  const char* p = value;
+  const char* end = value + size;
+  while (p < end) {
+    const char* amp = static_cast<const char*>(std::memchr(p, '&', static_cast<size_t>(end - p)));
+    if (!amp) {
+      out->append(p, end);
+      return true;
+    }
+    out->append(p, amp);
+    bool found = false;
+    for (const NamedEntity& entity : kNamedEntities) {
+      if (static_cast<size_t>(end - amp) > entity.length + 1 && std::memcmp(amp + 1, entity.name, entity.length) == 0 &&
+          amp[entity.length + 1] == ';') {
+        *out += entity.value;
+        p = amp + entity.length + 2;
+        found = true;
+        break;
+      }
+    }
+    if (!found) return false;
+  }
+  return true;
 }
 
 // tinyxml2 resolves entities and line ends of attribute values when they are
-// read; for a value that holds either, its own reading is used.
+// read; for a value that holds more than named entities, its own reading is used.
 std::string DecodeAttributeValue(const char* quote, const char* value, size_t size) {
+  std::string resolved;
+  if (!std::memchr(value, '\r', size) && ResolveNamedEntities(value, size, &resolved)) return resolved;
   std::string snippet = "<a v=";
   snippet += *quote;
   snippet.append(value, size);
@@ -191,38 +206,155 @@ std::string DecodeAttributeValue(const char* quote, const char* value, size_t si
 }  // namespace
 
 XmlScanOutcome ScanXmlElements(const std::string& text, const XmlElementHandlers& handlers) {
-  const char* p = text.data();
-  const void* nul = std::memchr(p, '\0', text.size());
-  const char* end = nul ? static_cast<const char*>(nul) : p + text.size();
+  const void* nul = std::memchr(text.data(), '\0', text.size());
+  const size_t size = nul ? static_cast<size_t>(static_cast<const char*>(nul) - text.data()) : text.size();
+  XmlScanState state;
+  size_t consumed = 0;
+  return ScanXmlPiece(&state, text.data(), size, true, handlers, &consumed);
+}
 
-  p = SkipSpace(p, end);
-  if (StartsWith(p, end, "\xEF\xBB\xBF", 3)) p += 3;
-  if (p >= end) return XmlScanOutcome::kUndecided;  // empty: an error for tinyxml2
+XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, bool last,
+                            const XmlElementHandlers& handlers, size_t* consumed) {
+  using Place = XmlScanState::Place;
+  const char* p = data;
+  const char* end = data + size;
+  std::vector<Span> attributeNames;
+  // The piece ends inside a construct that starts at `from`: read it again
+  // with the next piece, or, at the end of the text, leave the text undecided.
+  auto needMore = [&](const char* from) {
+    *consumed = static_cast<size_t>(from - data);
+    return last ? XmlScanOutcome::kUndecided : XmlScanOutcome::kAccepted;
+  };
 
-  bool onlyDeclarations = true;
-  bool rootSeen = false;
-  for (;;) {
+  if (state->place == Place::kStart) {
     p = SkipSpace(p, end);
-    if (p >= end) return XmlScanOutcome::kAccepted;
-    if (*p != '<') return XmlScanOutcome::kUndecided;
-    if (StartsWith(p, end, "<?", 2)) {
-      if (!onlyDeclarations) return XmlScanOutcome::kUndecided;
-      const char* close = Find(p + 2, end, "?>", 2);
-      if (!close) return XmlScanOutcome::kUndecided;
-      p = close + 2;
-      continue;
+    // Enough to see a byte order mark and what follows it.
+    if (!last && end - p < 4) return needMore(p);
+    if (StartsWith(p, end, "\xEF\xBB\xBF", 3)) p += 3;
+    if (p >= end) return XmlScanOutcome::kUndecided;  // empty: an error for tinyxml2
+    state->place = Place::kDocument;
+  }
+
+  for (;;) {
+    switch (state->place) {
+      case Place::kStart:
+        return XmlScanOutcome::kUndecided;
+
+      case Place::kDocument: {
+        p = SkipSpace(p, end);
+        if (p >= end) {
+          *consumed = size;
+          return XmlScanOutcome::kAccepted;
+        }
+        if (*p != '<') return XmlScanOutcome::kUndecided;
+        if (!last && end - p < 9) return needMore(p);
+        if (StartsWith(p, end, "<?", 2)) {
+          if (!state->onlyDeclarations) return XmlScanOutcome::kUndecided;
+          const char* close = Find(p + 2, end, "?>", 2);
+          if (!close) return needMore(p);
+          p = close + 2;
+          continue;
+        }
+        if (StartsWith(p, end, "<!--", 4)) {
+          const char* close = Find(p + 4, end, "-->", 3);
+          if (!close) return needMore(p);
+          state->onlyDeclarations = false;
+          p = close + 3;
+          continue;
+        }
+        if (state->rootSeen || p + 1 >= end || !IsNameStart(p[1])) return XmlScanOutcome::kUndecided;
+        XmlStartTag tag;
+        const char* after = nullptr;
+        switch (ReadStartTag(p + 1, end, &attributeNames, &tag, &after)) {
+          case TagRead::kIncomplete:
+            return needMore(p);
+          case TagRead::kInvalid:
+            return XmlScanOutcome::kUndecided;
+          case TagRead::kComplete:
+            break;
+        }
+        state->onlyDeclarations = false;
+        state->rootSeen = true;
+        bool ended = false;
+        if (!OpenElement(state, &tag, handlers, &ended)) return XmlScanOutcome::kUndecided;
+        if (ended) return XmlScanOutcome::kEnded;
+        p = after;
+        continue;
+      }
+
+      case Place::kSkipping: {
+        const char* close = Find(p, end, state->skipTerminator, 3);
+        if (!close) {
+          // Keep the last two bytes: the terminator may begin among them.
+          const char* keep = end - p > 2 ? end - 2 : p;
+          return needMore(keep);
+        }
+        p = close + 3;
+        state->place = Place::kContent;
+        continue;
+      }
+
+      case Place::kContent: {
+        // Text runs to the next '<'; nothing in it matters here.
+        const void* found = std::memchr(p, '<', static_cast<size_t>(end - p));
+        if (!found) return needMore(end);
+        const char* lt = static_cast<const char*>(found);
+        const char* q = lt + 1;
+        if (q >= end) return needMore(lt);
+        if (*q == '/') {
+          ++q;
+          if (q >= end) return needMore(lt);
+          if (!IsNameStart(*q)) return XmlScanOutcome::kUndecided;
+          const char* name = q;
+          q = SkipName(q, end);
+          if (q >= end) return needMore(lt);
+          const size_t length = static_cast<size_t>(q - name);
+          q = SkipSpace(q, end);
+          if (q >= end) return needMore(lt);
+          if (*q != '>') return XmlScanOutcome::kUndecided;
+          const size_t topLength = state->openLengths.back();
+          const char* top = state->openNames.data() + state->openNames.size() - topLength;
+          if (topLength != length || std::memcmp(top, name, length) != 0) return XmlScanOutcome::kUndecided;
+          const int depth = static_cast<int>(state->openLengths.size());
+          state->openNames.resize(state->openNames.size() - topLength);
+          state->openLengths.pop_back();
+          handlers.end(handlers.context, depth);
+          if (state->openLengths.empty()) state->place = Place::kDocument;
+          p = q + 1;
+          continue;
+        }
+        if (*q == '!') {
+          if (!last && end - lt < 9) return needMore(lt);
+          if (StartsWith(lt, end, "<!--", 4)) {
+            state->skipTerminator = "-->";
+            p = lt + 4;
+          } else if (StartsWith(lt, end, "<![CDATA[", 9)) {
+            state->skipTerminator = "]]>";
+            p = lt + 9;
+          } else {
+            return XmlScanOutcome::kUndecided;
+          }
+          state->place = Place::kSkipping;
+          continue;
+        }
+        if (!IsNameStart(*q)) return XmlScanOutcome::kUndecided;
+        XmlStartTag tag;
+        const char* after = nullptr;
+        switch (ReadStartTag(q, end, &attributeNames, &tag, &after)) {
+          case TagRead::kIncomplete:
+            return needMore(lt);
+          case TagRead::kInvalid:
+            return XmlScanOutcome::kUndecided;
+          case TagRead::kComplete:
+            break;
+        }
+        bool ended = false;
+        if (!OpenElement(state, &tag, handlers, &ended)) return XmlScanOutcome::kUndecided;
+        if (ended) return XmlScanOutcome::kEnded;
+        p = after;
+        continue;
+      }
     }
-    onlyDeclarations = false;
-    if (StartsWith(p, end, "<!--", 4)) {
-      const char* close = Find(p + 4, end, "-->", 3);
-      if (!close) return XmlScanOutcome::kUndecided;
-      p = close + 3;
-      continue;
-    }
-    if (rootSeen || p + 1 >= end) return XmlScanOutcome::kUndecided;
-    rootSeen = true;
-    const XmlScanOutcome outcome = ScanRoot(p + 1, end, handlers, &p);
-    if (outcome != XmlScanOutcome::kAccepted) return outcome;
   }
 }
 
@@ -236,7 +368,8 @@ bool FindXmlAttribute(const XmlStartTag& tag, const char* name, std::string* val
     if (p >= end || !IsNameStart(*p)) return false;
     const char* attribute = p;
     p = SkipName(p, end);
-    const bool match = static_cast<size_t>(p - attribute) == nameLength && std::memcmp(attribute, name, nameLength) == 0;
+    const bool match =
+        static_cast<size_t>(p - attribute) == nameLength && std::memcmp(attribute, name, nameLength) == 0;
     p = SkipSpace(p, end);
     p = SkipSpace(p + 1, end);  // past "="
     const char* quote = p;

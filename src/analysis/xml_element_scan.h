@@ -7,10 +7,11 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 /// One start tag of the part's root element or of an element inside it.
 struct XmlStartTag {
-  const char* name = nullptr;        ///< the qualified name as written (not NUL-terminated)
+  const char* name = nullptr;  ///< the qualified name as written (not NUL-terminated)
   size_t nameLength = 0;
   int depth = 0;                     ///< 1 for the root element
   bool selfClosing = false;          ///< written as <name/>; its end follows at once
@@ -33,6 +34,24 @@ enum class XmlScanOutcome {
 
 /// Scans text up to its first NUL byte, as tinyxml2 reads a part.
 XmlScanOutcome ScanXmlElements(const std::string& text, const XmlElementHandlers& handlers);
+
+/// Where a scan fed in pieces stands between two pieces.
+struct XmlScanState {
+  enum class Place { kStart, kDocument, kContent, kSkipping };
+  Place place = Place::kStart;
+  bool onlyDeclarations = true;
+  bool rootSeen = false;
+  const char* skipTerminator = nullptr;  ///< "-->" or "]]>" while skipping a comment or CDATA
+  std::string openNames;                 ///< the names of the open elements, one after another
+  std::vector<size_t> openLengths;
+};
+
+/// Scans the next piece of a text that is fed in pieces; `last` marks the
+/// end of the text (its end or its first NUL byte). While the outcome is
+/// kAccepted and `last` is false, the bytes from *consumed on have not been
+/// read yet and must be passed again at the front of the next piece.
+XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, bool last,
+                            const XmlElementHandlers& handlers, size_t* consumed);
 
 /// The value of the named attribute of a tag, as tinyxml2's Attribute()
 /// returns it (entities and line ends resolved); false when it is absent.

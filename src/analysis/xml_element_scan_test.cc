@@ -4,6 +4,7 @@
 #include <tinyxml2.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -98,19 +99,19 @@ TEST(XmlElementScanTest, LeavesWhatItDoesNotFollowToTheParser) {
     const char* text;
     bool tinyxmlParses;
   } cases[] = {
-      {"<a><b></a>", false},                          // mismatched end tag
-      {"<a><b>", false},                              // unclosed
-      {"<a b=\"1\" b=\"2\"/>", false},                // duplicate attribute
-      {"<a b=1/>", false},                            // unquoted value
-      {"", false},                                    // empty
-      {"   ", false},                                 // only white space
-      {"<a/>text", false},                            // text after the root, no '<' after it
-      {"<a/><b/>", true},                             // a second root element
-      {"<!DOCTYPE a><a/>", true},                     // a document type
-      {"<a><?pi x?></a>", false},                     // a declaration inside the root
-      {"<a/></b>junk<", true},                        // a stray end tag ends the parse
-      {"< a/>", true},                                // white space after '<'
-      {"<a></a b='1'>", true},                        // attributes on an end tag
+      {"<a><b></a>", false},            // mismatched end tag
+      {"<a><b>", false},                // unclosed
+      {"<a b=\"1\" b=\"2\"/>", false},  // duplicate attribute
+      {"<a b=1/>", false},              // unquoted value
+      {"", false},                      // empty
+      {"   ", false},                   // only white space
+      {"<a/>text", false},              // text after the root, no '<' after it
+      {"<a/><b/>", true},               // a second root element
+      {"<!DOCTYPE a><a/>", true},       // a document type
+      {"<a><?pi x?></a>", false},       // a declaration inside the root
+      {"<a/></b>junk<", true},          // a stray end tag ends the parse
+      {"< a/>", true},                  // white space after '<'
+      {"<a></a b='1'>", true},          // attributes on an end tag
   };
   for (const auto& c : cases) {
     EXPECT_NE(Scan(c.text).outcome, XmlScanOutcome::kAccepted) << c.text;
@@ -136,11 +137,53 @@ TEST(XmlElementScanTest, ReadsUpToTheFirstNulAndAcceptsLeadingSpaceAndByteOrderM
 
 TEST(XmlElementScanTest, AStartHandlerCanEndTheScan) {
   int seen = 0;
-  const XmlElementHandlers handlers{&seen,
-                                    [](void* context, const XmlStartTag&) { return ++*static_cast<int*>(context) < 2; },
-                                    [](void*, int) {}};
+  const XmlElementHandlers handlers{
+      &seen, [](void* context, const XmlStartTag&) { return ++*static_cast<int*>(context) < 2; }, [](void*, int) {}};
   EXPECT_EQ(ScanXmlElements("<a><b/><c/></a>", handlers), XmlScanOutcome::kEnded);
   EXPECT_EQ(seen, 2);
+}
+
+// The text fed in pieces of `pieceSize` bytes, the way the word-part walk
+// feeds an inflated part: what a piece left unread goes in front of the next.
+ScanResult ScanInPieces(const std::string& text, size_t pieceSize) {
+  ScanResult result;
+  const XmlElementHandlers handlers{&result.signature, &AppendStart, &AppendEnd};
+  const size_t nul = text.find('\0');
+  const std::string readable = text.substr(0, nul);
+  XmlScanState state;
+  std::string window;
+  size_t at = 0;
+  for (;;) {
+    const size_t take = std::min(pieceSize, readable.size() - at);
+    window.append(readable, at, take);
+    at += take;
+    const bool last = at == readable.size();
+    size_t consumed = 0;
+    result.outcome = ScanXmlPiece(&state, window.data(), window.size(), last, handlers, &consumed);
+    if (result.outcome != XmlScanOutcome::kAccepted || last) return result;
+    window.erase(0, consumed);
+  }
+}
+
+TEST(XmlElementScanTest, GivesTheSameResultWhateverThePieces) {
+  std::string large = kWordLike;
+  // A comment and a CDATA section longer than the pieces, and a long value.
+  large.insert(large.find("<w:body>"), "<w:x a=\"" + std::string(300, 'v') + "\"><!--" + std::string(300, '-') +
+                                           "--><![CDATA[" + std::string(300, ']') + "]]></w:x>");
+  std::vector<std::string> texts = {kWordLike,
+                                    large,
+                                    std::string(kWordLike) + "junk",
+                                    "\xEF\xBB\xBF<a/>",
+                                    " <a><b/></a>  ",
+                                    std::string("<a><b/></a>\0<c", 14)};
+  for (const std::string& text : texts) {
+    const ScanResult whole = Scan(text);
+    for (size_t piece = 1; piece <= 64; ++piece) {
+      const ScanResult pieces = ScanInPieces(text, piece);
+      ASSERT_EQ(pieces.outcome, whole.outcome) << "piece " << piece << ": " << text;
+      ASSERT_EQ(pieces.signature, whole.signature) << "piece " << piece;
+    }
+  }
 }
 
 // Many damaged variants of Word-like text: whatever the scan accepts must be
@@ -170,8 +213,12 @@ TEST(XmlElementScanTest, AgreesWithTinyxml2OnDamagedText) {
           text[at] = pieces[next() % (sizeof pieces - 1)];
       }
     }
-    if (Scan(text).outcome == XmlScanOutcome::kAccepted) ++accepted;
+    const ScanResult whole = Scan(text);
+    if (whole.outcome == XmlScanOutcome::kAccepted) ++accepted;
     ExpectAgreement(text);
+    const ScanResult pieces = ScanInPieces(text, 1 + next() % 40);
+    EXPECT_EQ(pieces.outcome, whole.outcome) << text;
+    EXPECT_EQ(pieces.signature, whole.signature) << text;
     if (HasFailure()) return;
   }
   EXPECT_GT(accepted, 100);  // the check did look at accepted texts

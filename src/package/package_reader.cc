@@ -3,6 +3,7 @@
 #include <tinyxml2.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -152,6 +153,52 @@ bool ExtractPackageEntryWithin(const PackageArchive& archive, uint64_t index, ui
   if (!ok) return false;
   bytes->swap(content);
   return true;
+}
+
+bool ReadPackageEntryPieces(const PackageArchive& archive, uint64_t index, std::vector<char>* buffer,
+                            const std::function<bool(const char* data, size_t size, size_t fresh, size_t* keep)>& piece) {
+  if (!archive.IsOpen() || index >= archive.data->names.size() || !buffer || buffer->empty()) return false;
+  zip_t* zip = archive.data->zip;
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(zip, index, ZIP_FL_ENC_RAW, &stat) != 0) return false;
+  // The same checks as ExtractPackageEntry, in the same order.
+  if (!(stat.valid & ZIP_STAT_SIZE) || stat.size > kMaxEntrySize) return false;
+  if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE) return false;
+
+  zip_file_t* file = zip_fopen_index(zip, index, 0);
+  if (!file) return false;
+  bool ok = true;
+  uint64_t got = 0;
+  size_t kept = 0;  // bytes carried over at the front of the buffer
+  while (ok && got < stat.size) {
+    // A construct longer than half the buffer makes it grow.
+    try {
+      if (buffer->size() < 2 * kept) buffer->resize(2 * kept);
+    } catch (const std::bad_alloc&) {
+      ok = false;
+      break;
+    }
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(stat.size - got, buffer->size() - kept));
+    zip_int64_t n = zip_fread(file, buffer->data() + kept, want);
+    if (n <= 0) {
+      ok = false;
+    } else {
+      got += static_cast<uint64_t>(n);
+      const size_t size = kept + static_cast<size_t>(n);
+      size_t keep = 0;
+      ok = piece(buffer->data(), size, static_cast<size_t>(n), &keep);
+      kept = std::min(keep, size);
+      if (kept > 0) std::memmove(buffer->data(), buffer->data() + size - kept, kept);
+    }
+  }
+  if (ok) {
+    // Reading on to the end lets libzip compare the CRC and the true size.
+    char beyond;
+    ok = zip_fread(file, &beyond, 1) == 0;
+  }
+  if (zip_fclose(file) != 0) ok = false;
+  return ok;
 }
 
 bool ExtractPackageEntry(const PackageArchive& archive, uint64_t index, std::string* bytes) {

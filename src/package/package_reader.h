@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tinyxml2 {
 class XMLElement;
@@ -93,3 +94,19 @@ void ForEachWordXmlPart(const std::string& path, const std::function<void(tinyxm
 /// The entry walk without parsing: name and bytes of every word XML part.
 void ForEachWordXmlPartText(const PackageArchive& archive,
                             const std::function<void(const std::string& name, std::string& text)>& visitor);
+
+// Reading one entry in pieces, so that a large part is never held whole (a
+// fresh buffer of its size costs more than inflating it).
+/// Inflates entry `index` and hands its bytes to `piece` in order. The bytes
+/// are inflated into `buffer`, which the caller keeps from entry to entry so
+/// that no fresh memory is touched; its size sets how much is inflated at a
+/// time. `piece` sees `size` bytes of which the last `fresh` are new; through
+/// `keep` it asks for its last bytes to be handed over again at the front of
+/// the next piece (a construct that goes on there), without a copy of the
+/// rest. True when the whole entry was read and checked as
+/// ExtractPackageEntry checks it (declared size within kMaxEntrySize, not
+/// encrypted, size and CRC right); false on any failure or when `piece`
+/// returned false, which ends the reading.
+bool ReadPackageEntryPieces(
+    const PackageArchive& archive, uint64_t index, std::vector<char>* buffer,
+    const std::function<bool(const char* data, size_t size, size_t fresh, size_t* keep)>& piece);
