@@ -105,17 +105,25 @@ size_t WideLength(const HostChar* text) {
 
 bool ToPackagePath(const HostChar* name, std::string* path) {
   if (!name) return false;
-  size_t n = WideLength(name);
-  for (size_t i = 0; i < n; ++i) {
-    char16_t c = name[i];
-    bool high = c >= 0xD800 && c < 0xDC00;
-    bool low = c >= 0xDC00 && c < 0xE000;
-    if (low) return false;
-    if (high) {
-      if (i + 1 >= n || name[i + 1] < 0xDC00 || name[i + 1] >= 0xE000) return false;
-      ++i;
+  // One pass without a temporary wide copy: the host asks for many fields of
+  // the same file, and this conversion is most of a cached request's cost.
+  std::string out;
+  out.reserve(128);
+  for (const HostChar* p = name; *p; ++p) {
+    char32_t c = *p;
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      continue;
     }
+    if (c >= 0xDC00 && c < 0xE000) return false;
+    if (c >= 0xD800 && c < 0xDC00) {
+      char16_t low = p[1];
+      if (low < 0xDC00 || low >= 0xE000) return false;
+      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+      ++p;
+    }
+    AppendUtf8(c, &out);
   }
-  *path = WideToUtf8(std::u16string(name, n));
+  *path = std::move(out);
   return true;
 }
