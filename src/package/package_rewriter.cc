@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <new>
 #include <set>
 
@@ -113,79 +115,128 @@ bool FillPackage(const PackageArchive& source, const PartEdits& edits, zip_t* ta
   return true;
 }
 
-bool ReadWholeSource(zip_source_t* source, std::string* bytes) {
-  zip_stat_t stat;
-  zip_stat_init(&stat);
-  if (zip_source_stat(source, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) || stat.size > SIZE_MAX) return false;
-  std::string content(static_cast<size_t>(stat.size), '\0');
-  if (zip_source_open(source) != 0) return false;
-  size_t got = 0;
-  while (got < content.size()) {
-    zip_int64_t n = zip_source_read(source, &content[got], content.size() - got);
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  zip_source_close(source);
-  if (got != content.size()) return false;
-  bytes->swap(content);
-  return true;
+// libzip writes the new archive through this source straight into the
+// temporary file, so no second copy of a large package is ever held in
+// memory. The archive starts out as "no such file"; committing leaves the
+// bytes where they are, since flushing, closing and checking are the
+// caller's, and a rollback leaves the file to the caller, who deletes it.
+struct TemporaryFileSink {
+  FILE* file = nullptr;
+  zip_error_t error;
+};
+
+zip_int64_t SinkFailure(TemporaryFileSink* sink, int zipError, int systemError = 0) {
+  zip_error_set(&sink->error, zipError, systemError);
+  return -1;
 }
 
-// Builds the new archive in memory; the source stays open throughout since
+zip_int64_t WriteToSink(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  auto* sink = static_cast<TemporaryFileSink*>(state);
+  switch (command) {
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_SEEK,
+                                            ZIP_SOURCE_TELL, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                            ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE,
+                                            ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE,
+                                            ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
+    case ZIP_SOURCE_STAT:
+      // How libzip learns that there is no old archive to read.
+      return SinkFailure(sink, ZIP_ER_READ, ENOENT);
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&sink->error, data, length);
+    case ZIP_SOURCE_BEGIN_WRITE:
+    case ZIP_SOURCE_COMMIT_WRITE:
+    case ZIP_SOURCE_ROLLBACK_WRITE:
+    case ZIP_SOURCE_FREE:
+      return 0;
+    case ZIP_SOURCE_WRITE:
+      if (length > SIZE_MAX || length > static_cast<zip_uint64_t>(INT64_MAX)) return SinkFailure(sink, ZIP_ER_INVAL);
+      if (!WriteFileBytes(sink->file, data, static_cast<size_t>(length))) return SinkFailure(sink, ZIP_ER_WRITE);
+      return static_cast<zip_int64_t>(length);
+    case ZIP_SOURCE_SEEK_WRITE: {
+      auto* seek = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &sink->error);
+      if (!seek) return -1;
+      if (!SeekFile(sink->file, seek->offset, seek->whence)) return SinkFailure(sink, ZIP_ER_SEEK);
+      return 0;
+    }
+    case ZIP_SOURCE_TELL_WRITE: {
+      uint64_t offset = 0;
+      if (!TellFile(sink->file, &offset) || offset > static_cast<uint64_t>(INT64_MAX))
+        return SinkFailure(sink, ZIP_ER_TELL);
+      return static_cast<zip_int64_t>(offset);
+    }
+    default:
+      // Reading back, or removing the file for an archive without entries:
+      // neither has a meaning for a package being built.
+      return SinkFailure(sink, ZIP_ER_OPNOTSUPP);
+  }
+}
+
+// Writes the new archive into `file`; the source stays open throughout since
 // the copied entries are read from it when the archive is closed.
-bool BuildPackage(const PackageArchive& source, const PartEdits& edits, std::string* bytes) {
+bool WritePackage(const PackageArchive& source, const PartEdits& edits, FILE* file) {
+  TemporaryFileSink sink;
+  sink.file = file;
+  zip_error_init(&sink.error);
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-  zip_error_fini(&error);
-  if (!buffer) return false;
-  zip_error_init(&error);
-  zip_t* target = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
-  zip_error_fini(&error);
-  if (!target) {
-    zip_source_free(buffer);
+  zip_source_t* output = zip_source_function_create(WriteToSink, &sink, &error);
+  if (!output) {
+    zip_error_fini(&error);
+    zip_error_fini(&sink.error);
     return false;
   }
-  // The archive frees its reference on close; ours keeps the written bytes.
-  zip_source_keep(buffer);
+  zip_t* target = zip_open_from_source(output, ZIP_CREATE | ZIP_TRUNCATE, &error);
+  zip_error_fini(&error);
+  if (!target) {
+    zip_source_free(output);
+    zip_error_fini(&sink.error);
+    return false;
+  }
   bool ok = FillPackage(source, edits, target) && zip_close(target) == 0;
-  if (!ok) zip_discard(target);
-  ok = ok && ReadWholeSource(buffer, bytes);
-  zip_source_free(buffer);
+  if (!ok) zip_discard(target);  // also frees the source
+  zip_error_fini(&sink.error);
   return ok;
 }
 
-// A usable Word package that holds every edited entry.
+// A usable Word package that holds every edited entry with the content that
+// was meant for it (the copied entries keep their stored CRC).
 bool IsAcceptedPackage(const std::string& path, const PartEdits& edits) {
   PackageArchive check;
   if (!OpenPackage(path, &check)) return false;
   for (const char* required : {kContentTypesEntry, kRelationshipsEntry, kDocumentEntry}) {
     if (LocatePackageEntry(check, required) < 0) return false;
   }
-  for (const auto& edit : edits) {
-    if (LocatePackageEntry(check, edit.first.c_str()) < 0) return false;
+  // Edits are named exactly as stored, where the lookup above ignores case.
+  size_t found = 0;
+  uint64_t count = PackageEntryCount(check);
+  for (uint64_t i = 0; i < count; ++i) {
+    std::string name;
+    if (!PackageEntryName(check, i, &name)) continue;
+    auto edit = edits.find(name);
+    if (edit == edits.end()) continue;
+    std::string written;
+    if (!ExtractPackageEntry(check, i, &written) || written != edit->second) return false;
+    ++found;
   }
-  return true;
+  return found == edits.size();
 }
 
 bool RewritePackageUnguarded(const std::string& packagePath, const PartEdits& edits) {
-  std::string bytes;
-  {
-    PackageArchive source;
-    if (!OpenPackage(packagePath, &source)) return false;
-    if (!BuildPackage(source, edits, &bytes)) return false;
-  }  // the source is closed here: Windows cannot replace an open file
-
   FileStatus status;
   if (!GetFileStatus(packagePath, &status)) return false;
   TemporaryPackage temporary;
-  if (!CreateTemporaryPackage(packagePath, status.permissions, CurrentProcessId(), CurrentTickCount(), &temporary.path,
-                              &temporary.file))
-    return false;
-  bool written = WriteFileBytes(temporary.file, bytes.data(), bytes.size()) && FlushFileToDisk(temporary.file);
-  bool closed = CloseFile(temporary.file);
-  temporary.file = nullptr;
-  if (!written || !closed) return false;
+  {
+    PackageArchive source;
+    if (!OpenPackage(packagePath, &source)) return false;
+    if (!CreateTemporaryPackage(packagePath, status.permissions, CurrentProcessId(), CurrentTickCount(),
+                                &temporary.path, &temporary.file))
+      return false;
+    bool written = WritePackage(source, edits, temporary.file) && FlushFileToDisk(temporary.file);
+    bool closed = CloseFile(temporary.file);
+    temporary.file = nullptr;
+    if (!written || !closed) return false;
+  }  // the source is closed here: Windows cannot replace an open file
 
   if (!IsAcceptedPackage(temporary.path, edits)) return false;
   if (!ReplaceFileWith(temporary.path, packagePath)) return false;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/file_faults.h"
 #include "platform/platform.h"
 
 namespace {
@@ -39,6 +40,7 @@ bool FileExists(const std::string& path) {
 }
 
 FILE* OpenFileForReading(const std::string& path) {
+  if (FileStepFails(FileStep::kOpenForReading)) return nullptr;
   if (path.empty()) return nullptr;
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
@@ -55,6 +57,7 @@ FILE* OpenFileForReading(const std::string& path) {
 
 CreateResult CreateFileExclusively(const std::string& path, uint32_t permissions, FILE** file) {
   *file = nullptr;
+  if (FileStepFails(FileStep::kCreate)) return CreateResult::kFailed;
   mode_t mode = permissions ? static_cast<mode_t>(permissions & 07777) : 0600;
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return errno == EEXIST ? CreateResult::kExists : CreateResult::kFailed;
@@ -69,14 +72,35 @@ CreateResult CreateFileExclusively(const std::string& path, uint32_t permissions
 }
 
 bool WriteFileBytes(FILE* file, const void* data, size_t size) {
+  if (FileStepFails(FileStep::kWrite)) return false;
   return size == 0 || fwrite(data, 1, size, file) == size;
 }
 
-bool FlushFileToDisk(FILE* file) { return fflush(file) == 0 && fsync(fileno(file)) == 0; }
+bool SeekFile(FILE* file, int64_t offset, int whence) {
+  if (FileStepFails(FileStep::kSeek)) return false;
+  return fseeko(file, static_cast<off_t>(offset), whence) == 0;
+}
 
-bool CloseFile(FILE* file) { return file && fclose(file) == 0; }
+bool TellFile(FILE* file, uint64_t* offset) {
+  auto position = ftello(file);
+  if (position < 0) return false;
+  *offset = static_cast<uint64_t>(position);
+  return true;
+}
+
+bool FlushFileToDisk(FILE* file) {
+  if (FileStepFails(FileStep::kFlush)) return false;
+  return fflush(file) == 0 && fsync(fileno(file)) == 0;
+}
+
+bool CloseFile(FILE* file) {
+  if (!file) return false;
+  bool failing = FileStepFails(FileStep::kClose);
+  return fclose(file) == 0 && !failing;
+}
 
 bool ReplaceFileWith(const std::string& from, const std::string& to) {
+  if (FileStepFails(FileStep::kReplace)) return false;
   // rename() would replace a file its owner marked read-only (only the
   // folder's rights count); a read-only document must stay as it is.
   struct stat st;

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "platform/file_faults.h"
 #include "platform/platform.h"
 #include "platform/wide_path-win32.h"
 
@@ -42,6 +43,7 @@ bool FileExists(const std::string& path) {
 }
 
 FILE* OpenFileForReading(const std::string& path) {
+  if (FileStepFails(FileStep::kOpenForReading)) return nullptr;
   std::wstring wide;
   if (path.empty() || !ToWide(path, &wide)) return nullptr;
   // Others may keep reading; a writer that holds the file exclusively makes
@@ -54,6 +56,7 @@ FILE* OpenFileForReading(const std::string& path) {
 
 CreateResult CreateFileExclusively(const std::string& path, uint32_t permissions, FILE** file) {
   *file = nullptr;
+  if (FileStepFails(FileStep::kCreate)) return CreateResult::kFailed;
   std::wstring wide;
   if (!ToWide(path, &wide)) return CreateResult::kFailed;
   // CREATE_NEW never opens an existing file, and fails on a link as on any
@@ -72,18 +75,37 @@ CreateResult CreateFileExclusively(const std::string& path, uint32_t permissions
 }
 
 bool WriteFileBytes(FILE* file, const void* data, size_t size) {
+  if (FileStepFails(FileStep::kWrite)) return false;
   return size == 0 || fwrite(data, 1, size, file) == size;
 }
 
+bool SeekFile(FILE* file, int64_t offset, int whence) {
+  if (FileStepFails(FileStep::kSeek)) return false;
+  return _fseeki64(file, offset, whence) == 0;
+}
+
+bool TellFile(FILE* file, uint64_t* offset) {
+  auto position = _ftelli64(file);
+  if (position < 0) return false;
+  *offset = static_cast<uint64_t>(position);
+  return true;
+}
+
 bool FlushFileToDisk(FILE* file) {
+  if (FileStepFails(FileStep::kFlush)) return false;
   if (fflush(file) != 0) return false;
   HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
   return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle);
 }
 
-bool CloseFile(FILE* file) { return file && fclose(file) == 0; }
+bool CloseFile(FILE* file) {
+  if (!file) return false;
+  bool failing = FileStepFails(FileStep::kClose);
+  return fclose(file) == 0 && !failing;
+}
 
 bool ReplaceFileWith(const std::string& from, const std::string& to) {
+  if (FileStepFails(FileStep::kReplace)) return false;
   std::wstring wideFrom, wideTo;
   if (!ToWide(from, &wideFrom) || !ToWide(to, &wideTo)) return false;
   // Windows refuses to replace a read-only file; some implementations of the

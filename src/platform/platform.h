@@ -54,10 +54,18 @@ CreateResult CreateFileExclusively(const std::string& path, uint32_t permissions
 /// Writes all bytes; false on any short write.
 bool WriteFileBytes(FILE* file, const void* data, size_t size);
 
+/// Moves the position of a file opened by this seam (`whence` as for fseek);
+/// 64-bit offsets on every platform.
+bool SeekFile(FILE* file, int64_t offset, int whence);
+
+/// The position of a file opened by this seam.
+bool TellFile(FILE* file, uint64_t* offset);
+
 /// Pushes the file's data to the disk (fflush + fsync / FlushFileBuffers).
 bool FlushFileToDisk(FILE* file);
 
-/// Closes a file opened by this seam; false when the close reports an error.
+/// Closes a file opened by this seam (also when it reports an error); false
+/// when the close reports an error.
 bool CloseFile(FILE* file);
 
 /// Puts `from` in the place of `to` in one move (rename / MoveFileExW with

@@ -1,0 +1,151 @@
+// What a crash in the middle of an edit leaves behind, and an edit on a full
+// disk. A child process (this test program again) edits the document and is
+// killed at one step of the file seam; the parent then looks at the folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "analysis/document_cache.h"
+#include "host/host_test_support.h"
+#include "plugin/host_interface.h"
+#include "support/docx_fixture.h"
+#include "support/injected_file_faults.h"
+#include "support/rewrite_fault_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kFaultVariable[] = "QUILLET_TEST_FILE_FAULT";
+constexpr char kDocumentVariable[] = "QUILLET_TEST_DOCUMENT";
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The edit a killed child makes; does nothing unless started by the test below.
+TEST(RewriterCrashChild, EditsUnderAProgrammedFault) {
+  const char* fault = std::getenv(kFaultVariable);
+  const char* document = std::getenv(kDocumentVariable);
+  if (!fault || !document) GTEST_SKIP() << "runs only as the child of RewriterCrash";
+  ASSERT_TRUE(InjectFileFaultFromText(fault));
+  SetSavedByAsHost(document, "After");
+  // Reached only when the fault never struck.
+  std::ofstream(std::string(document) + ".survived") << "survived";
+}
+
+// Runs the child; true when it was killed at the programmed step.
+bool EditInAChildKilledAt(const std::string& document, const std::string& fault) {
+  std::string self = fs::read_symlink("/proc/self/exe").string();
+  std::string command = std::string(kFaultVariable) + "=" + Quoted(fault) + " " + kDocumentVariable + "=" +
+                        Quoted(document) + " " + Quoted(self) +
+                        " --gtest_filter=RewriterCrashChild.EditsUnderAProgrammedFault >/dev/null 2>&1";
+  int status = std::system(command.c_str());
+  return status != 0 && !fs::exists(document + ".survived");
+}
+
+TEST(RewriterCrash, AKillAtAnyStepNeverDamagesTheDocument) {
+  if (!fs::exists("/proc/self/exe")) GTEST_SKIP() << "no /proc/self/exe to start the child from";
+  TempDir dir;
+  TempDir logs;
+  // The debug log shares the seam; it goes nowhere here, in the children too.
+  host_test::ScopedLogFolder noLog(logs.File("no-such-folder"));
+  std::string path = dir.File("a.docx");
+  ASSERT_TRUE(WriteRewriteFaultFixture(path));
+  std::string original = ReadFileBytes(path);
+
+  // The steps a clean edit takes, counted in this process.
+  ClearFileFaults();
+  ASSERT_EQ(SetSavedByAsHost(path, "After"), ft_setsuccess);
+  std::vector<std::pair<FileStep, int>> kills;
+  for (FileStep step : {FileStep::kOpenForReading, FileStep::kCreate, FileStep::kWrite, FileStep::kSeek,
+                        FileStep::kFlush, FileStep::kClose, FileStep::kReplace}) {
+    for (int occurrence = 1; occurrence <= FileStepCount(step); ++occurrence) kills.emplace_back(step, occurrence);
+  }
+  ASSERT_FALSE(kills.empty());
+
+  for (const auto& [step, occurrence] : kills) {
+    std::string fault = FileFaultText(step, occurrence, FileFault::kKill);
+    SCOPED_TRACE(fault);
+    fs::remove_all(fs::u8path(dir.path()));
+    fs::create_directories(fs::u8path(dir.path()));
+    ASSERT_TRUE(WriteFileBytes(path, original));
+    ASSERT_TRUE(EditInAChildKilledAt(path, fault));
+
+    // The document is the old one, whole; a half-written temporary file is
+    // the only trace of the crash.
+    EXPECT_TRUE(ReadFileBytes(path) == original);
+    std::vector<std::string> left = FolderEntries(dir.path());
+    ASSERT_GE(left.size(), 1u);
+    ASSERT_LE(left.size(), 2u);
+    EXPECT_EQ(left[0], "a.docx");
+    std::string leftover = left.size() == 2 ? dir.File(left[1]) : "";
+    if (!leftover.empty()) {
+      EXPECT_EQ(left[1].rfind("a.docx.", 0), 0u) << left[1];
+    }
+    std::string leftoverBytes = leftover.empty() ? "" : ReadFileBytes(leftover);
+
+    // The next edit works and leaves the leftover as it was.
+    ClearDocumentCache();
+    EXPECT_EQ(SavedByAsHost(path), kSavedByBeforeEdit);
+    EXPECT_EQ(SetSavedByAsHost(path, "Later"), ft_setsuccess);
+    EXPECT_EQ(SavedByAsHost(path), "Later");
+    if (!leftover.empty()) {
+      EXPECT_TRUE(ReadFileBytes(leftover) == leftoverBytes);
+    }
+    EXPECT_EQ(FolderEntries(dir.path()).size(), left.size());
+  }
+}
+
+// A small file system of its own under the build folder, filled up so that
+// the new package cannot be written. Mounting needs root.
+class FullDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* built = std::getenv("QUILLET_BUILD_DIR");
+    if (!built) GTEST_SKIP() << "run through ctest (QUILLET_BUILD_DIR names the build folder)";
+    if (std::system("test \"$(id -u)\" = 0") != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    mount_ = std::string(built) + "/full-disk";
+    std::system(("umount " + Quoted(mount_) + " >/dev/null 2>&1").c_str());
+    fs::create_directories(mount_);
+    if (std::system(("mount -t tmpfs -o size=1m tmpfs " + Quoted(mount_)).c_str()) != 0) {
+      mount_.clear();
+      GTEST_SKIP() << "could not mount a small file system (no mount rights here)";
+    }
+  }
+  void TearDown() override {
+    if (!mount_.empty()) std::system(("umount " + Quoted(mount_)).c_str());
+    ClearDocumentCache();
+  }
+  std::string mount_;
+};
+
+TEST_F(FullDisk, AnEditThatDoesNotFitLeavesTheDocumentAsItWas) {
+  std::string path = mount_ + "/a.docx";
+  ASSERT_TRUE(WriteRewriteFaultFixture(path));
+  std::string original = ReadFileBytes(path);
+  // Fill what is left of the file system.
+  {
+    std::ofstream filler(mount_ + "/filler", std::ios::binary);
+    std::string block(4096, 'x');
+    for (int i = 0; i < 1024 && filler.write(block.data(), block.size()); ++i) filler.flush();
+  }
+  EXPECT_EQ(SetSavedByAsHost(path, "After"), ft_fileerror);
+  EXPECT_TRUE(ReadFileBytes(path) == original);
+  EXPECT_EQ(FolderEntries(mount_), (std::vector<std::string>{"a.docx", "filler"}));
+  EXPECT_EQ(SavedByAsHost(path), kSavedByBeforeEdit);
+
+  // With room again the same edit goes through.
+  fs::remove(mount_ + "/filler");
+  EXPECT_EQ(SetSavedByAsHost(path, "After"), ft_setsuccess);
+  EXPECT_EQ(SavedByAsHost(path), "After");
+}
+
+}  // namespace

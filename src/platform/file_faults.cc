@@ -1,0 +1,3 @@
+#include "platform/file_faults.h"
+
+bool FileStepFails(FileStep) { return false; }
