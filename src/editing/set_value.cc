@@ -6,7 +6,7 @@
 
 #include "analysis/dates.h"
 #include "analysis/document_cache.h"
-#include "analysis/field_evaluation.h"
+#include "analysis/properties_reader.h"
 #include "editing/author_renaming.h"
 #include "editing/property_writer.h"
 #include "editing/protection.h"
@@ -48,35 +48,35 @@ constexpr char kApp[] = "docProps/app.xml";
 constexpr int kLastRoutedField = FIELD_TRACKED_CHANGES_AUTHORS;
 
 constexpr FieldRoute kRoutes[kLastRoutedField + 1] = {
-    {Route::kComparedText, kCore, "dc:title"},         // FIELD_TITLE
-    {Route::kComparedText, kCore, "dc:subject"},       // FIELD_SUBJECT
-    {Route::kComparedText, kCore, "dc:creator"},       // FIELD_AUTHOR
-    {Route::kComparedText, kApp, "Manager"},           // FIELD_MANAGER
-    {Route::kComparedText, kApp, "Company"},           // FIELD_COMPANY
-    {Route::kComparedText, kCore, "cp:keywords"},      // FIELD_KEYWORDS
-    {Route::kComparedText, kCore, "dc:description"},   // FIELD_COMMENTS
-    {Route::kComparedText, kApp, "HyperlinkBase"},     // FIELD_HYPERLINK_BASE
-    {Route::kNotSupported, nullptr, nullptr},          // FIELD_TEMPLATE
-    {Route::kDate, kCore, "dcterms:created"},          // FIELD_CREATED
-    {Route::kDate, kCore, "dcterms:modified"},         // FIELD_MODIFIED
-    {Route::kDate, kCore, "cp:lastPrinted"},           // FIELD_PRINTED
-    {Route::kText, kCore, "cp:lastModifiedBy"},        // FIELD_LAST_SAVED_BY
-    {Route::kNumber, kCore, "cp:revision"},            // FIELD_REVISION_NUMBER
-    {Route::kNumber, kApp, "TotalTime"},               // FIELD_TOTAL_EDITING_TIME
-    {Route::kNotSupported, nullptr, nullptr},          // FIELD_PAGES
-    {Route::kNotSupported, nullptr, nullptr},          // FIELD_PARAGRAPHS
-    {Route::kNotSupported, nullptr, nullptr},          // FIELD_LINES
-    {Route::kNotSupported, nullptr, nullptr},          // FIELD_WORDS
-    {Route::kNotSupported, nullptr, nullptr},          // FIELD_CHARACTERS
-    {Route::kNotSupported, nullptr, nullptr},          // FIELD_COMPATIBILITY_MODE
-    {Route::kNotSupported, nullptr, nullptr},          // FIELD_HIDDEN_TEXT
-    {Route::kNotSupported, nullptr, nullptr},          // FIELD_NUMBER_OF_COMMENTS
-    {Route::kProtection, nullptr, nullptr},            // FIELD_DOCUMENT_PROTECTION
-    {Route::kAutoUpdateStyles, nullptr, nullptr},      // FIELD_AUTO_UPDATE_STYLES
-    {Route::kAnonymisation, nullptr, nullptr},         // FIELD_ANONYMISATION
-    {Route::kNotSupported, nullptr, nullptr},          // FIELD_CONTAINS_TRACKED_CHANGES
-    {Route::kTrackChanges, nullptr, nullptr},          // FIELD_TRACK_CHANGES_ENABLED_DISABLED
-    {Route::kAuthors, nullptr, nullptr},               // FIELD_TRACKED_CHANGES_AUTHORS
+    {Route::kComparedText, kCore, "dc:title"},        // FIELD_TITLE
+    {Route::kComparedText, kCore, "dc:subject"},      // FIELD_SUBJECT
+    {Route::kComparedText, kCore, "dc:creator"},      // FIELD_AUTHOR
+    {Route::kComparedText, kApp, "Manager"},          // FIELD_MANAGER
+    {Route::kComparedText, kApp, "Company"},          // FIELD_COMPANY
+    {Route::kComparedText, kCore, "cp:keywords"},     // FIELD_KEYWORDS
+    {Route::kComparedText, kCore, "dc:description"},  // FIELD_COMMENTS
+    {Route::kComparedText, kApp, "HyperlinkBase"},    // FIELD_HYPERLINK_BASE
+    {Route::kNotSupported, nullptr, nullptr},         // FIELD_TEMPLATE
+    {Route::kDate, kCore, "dcterms:created"},         // FIELD_CREATED
+    {Route::kDate, kCore, "dcterms:modified"},        // FIELD_MODIFIED
+    {Route::kDate, kCore, "cp:lastPrinted"},          // FIELD_PRINTED
+    {Route::kText, kCore, "cp:lastModifiedBy"},       // FIELD_LAST_SAVED_BY
+    {Route::kNumber, kCore, "cp:revision"},           // FIELD_REVISION_NUMBER
+    {Route::kNumber, kApp, "TotalTime"},              // FIELD_TOTAL_EDITING_TIME
+    {Route::kNotSupported, nullptr, nullptr},         // FIELD_PAGES
+    {Route::kNotSupported, nullptr, nullptr},         // FIELD_PARAGRAPHS
+    {Route::kNotSupported, nullptr, nullptr},         // FIELD_LINES
+    {Route::kNotSupported, nullptr, nullptr},         // FIELD_WORDS
+    {Route::kNotSupported, nullptr, nullptr},         // FIELD_CHARACTERS
+    {Route::kNotSupported, nullptr, nullptr},         // FIELD_COMPATIBILITY_MODE
+    {Route::kNotSupported, nullptr, nullptr},         // FIELD_HIDDEN_TEXT
+    {Route::kNotSupported, nullptr, nullptr},         // FIELD_NUMBER_OF_COMMENTS
+    {Route::kProtection, nullptr, nullptr},           // FIELD_DOCUMENT_PROTECTION
+    {Route::kAutoUpdateStyles, nullptr, nullptr},     // FIELD_AUTO_UPDATE_STYLES
+    {Route::kAnonymisation, nullptr, nullptr},        // FIELD_ANONYMISATION
+    {Route::kNotSupported, nullptr, nullptr},         // FIELD_CONTAINS_TRACKED_CHANGES
+    {Route::kTrackChanges, nullptr, nullptr},         // FIELD_TRACK_CHANGES_ENABLED_DISABLED
+    {Route::kAuthors, nullptr, nullptr},              // FIELD_TRACKED_CHANGES_AUTHORS
 };
 
 // Overwrites a copy of a secret when its scope ends, however it ends.
@@ -94,25 +94,44 @@ std::u16string WideValue(const void* value) {
   return std::u16string(text, WideLength(text));
 }
 
-// Read, splice, rewrite: one property element of core.xml or app.xml.
-int WriteProperty(const std::string& path, const char* entry, const char* element, const std::string& value) {
-  std::string text;
-  if (!ReadPackageEntry(path, entry, &text)) return ft_fileerror;
-  if (!SetPartElementText(&text, entry, element, value)) return ft_fileerror;
-  if (!RewritePackagePart(path, entry, text)) return ft_fileerror;
+// Splice and rewrite: one property element of core.xml or app.xml, whose
+// stored text the caller has read.
+int WritePropertyInto(const std::string& path, const char* entry, const char* element, const std::string& value,
+                      std::string* text) {
+  if (!SetPartElementText(text, entry, element, value)) return ft_fileerror;
+  if (!RewritePackagePart(path, entry, *text)) return ft_fileerror;
   ClearDocumentCache();
   return ft_setsuccess;
 }
 
-int SetTextProperty(const std::string& path, int fieldIndex, const FieldRoute& route, int fieldType,
-                    const void* value) {
+int WriteProperty(const std::string& path, const char* entry, const char* element, const std::string& value) {
   std::string text;
-  if (value && (fieldType == ft_string || fieldType == ft_fulltext || fieldType == ft_stringw ||
-                fieldType == ft_fulltextw)) {
+  if (!ReadPackageEntry(path, entry, &text)) return ft_fileerror;
+  return WritePropertyInto(path, entry, element, value, &text);
+}
+
+int SetTextProperty(const std::string& path, const FieldRoute& route, int fieldType, const void* value) {
+  std::string text;
+  if (value &&
+      (fieldType == ft_string || fieldType == ft_fulltext || fieldType == ft_stringw || fieldType == ft_fulltextw)) {
     text = WideToUtf8(WideValue(value));
   }
-  if (route.route == Route::kComparedText && EvaluateField(path, fieldIndex).text == text) return ft_setsuccess;
-  return WriteProperty(path, route.entry, route.element, text);
+  std::string part;
+  if (!ReadPackageEntry(path, route.entry, &part)) {
+    // A package without the part shows the value as empty, so emptying it
+    // changes nothing; a file that is no readable package is an error.
+    PackageArchive package;
+    return route.route == Route::kComparedText && text.empty() && OpenPackage(path, &package) ? ft_setsuccess
+                                                                                              : ft_fileerror;
+  }
+  if (route.route == Route::kComparedText) {
+    // The value as the reader shows it, from the one part that holds it: the
+    // whole document need not be loaded to learn that nothing changes.
+    std::string shown = part;
+    NormalizePartText(route.entry, &shown);
+    if (ReadElementText(shown, route.element) == text) return ft_setsuccess;
+  }
+  return WritePropertyInto(path, route.entry, route.element, text, &part);
 }
 
 int SetDateProperty(const std::string& path, const FieldRoute& route, int fieldType, const void* value) {
@@ -218,10 +237,8 @@ bool NarrowToWide(const char* text, std::u16string* wide) {
 
 }  // namespace
 
-int SetFieldValue(const HostChar* fileName, int fieldIndex, int unitIndex, int fieldType, void* fieldValue,
-                  int flags) {
-  DebugLog("ContentSetValueW called: fieldIndex=%d fieldType=%d fieldValue=%p\n", fieldIndex, fieldType,
-           fieldValue);
+int SetFieldValue(const HostChar* fileName, int fieldIndex, int unitIndex, int fieldType, void* fieldValue, int flags) {
+  DebugLog("ContentSetValueW called: fieldIndex=%d fieldType=%d fieldValue=%p\n", fieldIndex, fieldType, fieldValue);
   if (fieldIndex == -1) {
     ClearDocumentCache();
     return ft_setsuccess;
@@ -236,7 +253,7 @@ int SetFieldValue(const HostChar* fileName, int fieldIndex, int unitIndex, int f
   switch (route.route) {
     case Route::kComparedText:
     case Route::kText:
-      return SetTextProperty(path, fieldIndex, route, fieldType, fieldValue);
+      return SetTextProperty(path, route, fieldType, fieldValue);
     case Route::kDate:
       return SetDateProperty(path, route, fieldType, fieldValue);
     case Route::kNumber:
@@ -255,8 +272,8 @@ int SetFieldValue(const HostChar* fileName, int fieldIndex, int unitIndex, int f
   return ft_notsupported;
 }
 
-QUILLET_EXPORT int QUILLET_API ContentSetValueW(const HostChar* FileName, int FieldIndex, int UnitIndex,
-                                                int FieldType, void* FieldValue, int flags) {
+QUILLET_EXPORT int QUILLET_API ContentSetValueW(const HostChar* FileName, int FieldIndex, int UnitIndex, int FieldType,
+                                                void* FieldValue, int flags) {
   try {
     return SetFieldValue(FileName, FieldIndex, UnitIndex, FieldType, FieldValue, flags);
   } catch (...) {

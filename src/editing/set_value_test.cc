@@ -80,8 +80,7 @@ TEST_F(SetValueTest, TextPropertyChangesOnlyItsElement) {
   EXPECT_EQ(Part("docProps/app.xml"), AppXml("<Company>New Co</Company><TotalTime>5</TotalTime>"));
 
   ASSERT_EQ(SetText(FIELD_KEYWORDS, "k1 k2"), ft_setsuccess);
-  EXPECT_NE(Part("docProps/core.xml").find("<cp:keywords>k1 k2</cp:keywords></cp:coreProperties>"),
-            std::string::npos);
+  EXPECT_NE(Part("docProps/core.xml").find("<cp:keywords>k1 k2</cp:keywords></cp:coreProperties>"), std::string::npos);
 }
 
 TEST_F(SetValueTest, UnchangedTextLeavesTheFileUntouched) {
@@ -150,8 +149,7 @@ TEST_F(SetValueTest, MissingPartIsAFileErrorAndChangesNothing) {
   std::u16string value = u"X";
   int32_t number = 3;
   EXPECT_EQ(ContentSetValueW(U16(bare).c_str(), FIELD_COMPANY, 0, ft_stringw, Ptr(value), 0), ft_fileerror);
-  EXPECT_EQ(ContentSetValueW(U16(bare).c_str(), FIELD_TOTAL_EDITING_TIME, 0, ft_numeric_32, &number, 0),
-            ft_fileerror);
+  EXPECT_EQ(ContentSetValueW(U16(bare).c_str(), FIELD_TOTAL_EDITING_TIME, 0, ft_numeric_32, &number, 0), ft_fileerror);
   EXPECT_EQ(ReadFileBytes(bare), bytes);
   EXPECT_EQ(ListEntries(bare).size(), 4u);
 
@@ -163,6 +161,17 @@ TEST_F(SetValueTest, MissingPartIsAFileErrorAndChangesNothing) {
   EXPECT_EQ(ReadFileBytes(odd), oddBytes);
   EXPECT_EQ(ContentSetValueW(U16(dir_.File("none.docx")).c_str(), FIELD_TITLE, 0, ft_stringw, Ptr(value), 0),
             ft_fileerror);
+
+  // Emptying a value that is already empty: nothing to do in a package that
+  // lacks the part, an error where there is no package to look into.
+  std::u16string empty;
+  EXPECT_EQ(ContentSetValueW(U16(bare).c_str(), FIELD_COMPANY, 0, ft_stringw, Ptr(empty), 0), ft_setsuccess);
+  EXPECT_EQ(ReadFileBytes(bare), bytes);
+  EXPECT_EQ(ContentSetValueW(U16(dir_.File("none.docx")).c_str(), FIELD_TITLE, 0, ft_stringw, Ptr(empty), 0),
+            ft_fileerror);
+  std::string notAPackage = dir_.File("text.docx");
+  ASSERT_TRUE(WriteFileBytes(notAPackage, "plain text, no package"));
+  EXPECT_EQ(ContentSetValueW(U16(notAPackage).c_str(), FIELD_TITLE, 0, ft_stringw, Ptr(empty), 0), ft_fileerror);
 }
 
 TEST_F(SetValueTest, ResultsWithoutARoute) {
@@ -239,9 +248,9 @@ TEST_F(SetValueTest, ProtectionKindsAndPasswords) {
   const std::string rest = "<w:proofState w:spelling=\"clean\"/>";
   std::u16string readOnly = u"Read-only";
   ASSERT_EQ(Set(FIELD_DOCUMENT_PROTECTION, ft_stringw, Ptr(readOnly)), ft_setsuccess);
-  EXPECT_EQ(Part("word/settings.xml"),
-            SettingsXml("<w:zoom w:percent=\"100\"/><w:documentProtection w:edit=\"readOnly\" w:enforcement=\"1\"/>" +
-                        rest));
+  EXPECT_EQ(
+      Part("word/settings.xml"),
+      SettingsXml("<w:zoom w:percent=\"100\"/><w:documentProtection w:edit=\"readOnly\" w:enforcement=\"1\"/>" + rest));
 
   std::u16string noPassword = u"Filling in forms|";
   ASSERT_EQ(Set(FIELD_DOCUMENT_PROTECTION, ft_stringw, Ptr(noPassword)), ft_setsuccess);
@@ -254,10 +263,11 @@ TEST_F(SetValueTest, ProtectionKindsAndPasswords) {
   for (std::string& salt : salts) {
     ASSERT_EQ(Set(FIELD_DOCUMENT_PROTECTION, ft_stringw, Ptr(comments)), ft_setsuccess);
     const std::string settings = Part("word/settings.xml");
-    const size_t at = settings.find("<w:documentProtection w:edit=\"comments\" w:enforcement=\"1\" "
-                                    "w:cryptProviderType=\"rsaAES\" w:cryptAlgorithmClass=\"hash\" "
-                                    "w:cryptAlgorithmType=\"typeAny\" w:cryptAlgorithmSid=\"14\" "
-                                    "w:cryptSpinCount=\"100000\" w:hash=\"");
+    const size_t at = settings.find(
+        "<w:documentProtection w:edit=\"comments\" w:enforcement=\"1\" "
+        "w:cryptProviderType=\"rsaAES\" w:cryptAlgorithmClass=\"hash\" "
+        "w:cryptAlgorithmType=\"typeAny\" w:cryptAlgorithmSid=\"14\" "
+        "w:cryptSpinCount=\"100000\" w:hash=\"");
     ASSERT_NE(at, std::string::npos) << settings;
     EXPECT_EQ(settings.find("<w:documentProtection", at + 1), std::string::npos);
     const size_t saltAt = settings.find("w:salt=\"", at) + 8;
@@ -282,8 +292,7 @@ TEST_F(SetValueTest, ProtectionKindsAndPasswords) {
 TEST_F(SetValueTest, RenamesAuthors) {
   const std::string document =
       DocumentXml("<w:p><w:ins w:id=\"1\" w:author=\"Alice\"><w:r><w:t>a</w:t></w:r></w:ins></w:p>");
-  const std::string comments =
-      "<w:comments xmlns:w=\"urn:w\"><w:comment w:id=\"0\" w:author=\"Dana\"/></w:comments>";
+  const std::string comments = "<w:comments xmlns:w=\"urn:w\"><w:comment w:id=\"0\" w:author=\"Dana\"/></w:comments>";
   ASSERT_TRUE(WriteDocx(path_, DocxWith({{"word/document.xml", document}, {"word/comments.xml", comments}})));
 
   const std::string bytes = ReadFileBytes(path_);
@@ -306,9 +315,9 @@ TEST_F(SetValueTest, NarrowEntryConvertsNameAndStrings) {
   int32_t number = 12;
   ASSERT_EQ(ContentSetValue(path_.c_str(), FIELD_REVISION_NUMBER, 0, ft_numeric_32, &number, 0), ft_setsuccess);
   EXPECT_NE(Part("docProps/core.xml").find("<cp:revision>12</cp:revision>"), std::string::npos);
-  ASSERT_EQ(ContentSetValue(path_.c_str(), FIELD_TRACK_CHANGES_ENABLED_DISABLED, 0, ft_multiplechoice,
-                            Ptr("Enabled"), 0),
-            ft_setsuccess);
+  ASSERT_EQ(
+      ContentSetValue(path_.c_str(), FIELD_TRACK_CHANGES_ENABLED_DISABLED, 0, ft_multiplechoice, Ptr("Enabled"), 0),
+      ft_setsuccess);
   EXPECT_NE(Part("word/settings.xml").find("<w:trackRevisions w:val=\"true\"/>"), std::string::npos);
   EXPECT_EQ(ContentSetValue(nullptr, FIELD_TITLE, 0, ft_string, Ptr("x"), 0), ft_fieldempty);
 }
@@ -321,8 +330,7 @@ TEST_F(SetValueTest, LogLines) {
   EXPECT_EQ(Set(FIELD_AUTO_UPDATE_STYLES, ft_multiplechoice, maybe), ft_fieldempty);
   void* yes = Ptr("Yes");
   ASSERT_EQ(Set(FIELD_AUTO_UPDATE_STYLES, ft_multiplechoice, yes), ft_setsuccess);
-  ASSERT_EQ(ContentSetValue(path_.c_str(), FIELD_ANONYMISATION, 0, ft_multiplechoice, Number(2), 0),
-            ft_setsuccess);
+  ASSERT_EQ(ContentSetValue(path_.c_str(), FIELD_ANONYMISATION, 0, ft_multiplechoice, Number(2), 0), ft_setsuccess);
 
   auto pointer = [](const void* p) {
     char text[64];
@@ -356,7 +364,8 @@ TEST(SetValueCorpusTest, EditsKeepRealDocumentsReadable) {
 
   auto parsedParts = [](const std::string& path) {
     int parsed = 0;
-    ForEachWordXmlPart(path, [&](tinyxml2::XMLElement* root) { parsed += root != nullptr; }, [] { return false; });
+    ForEachWordXmlPart(
+        path, [&](tinyxml2::XMLElement* root) { parsed += root != nullptr; }, [] { return false; });
     std::string core;
     if (ReadPackageEntry(path, "docProps/core.xml", &core)) {
       tinyxml2::XMLDocument document;
@@ -391,9 +400,8 @@ TEST(SetValueCorpusTest, EditsKeepRealDocumentsReadable) {
       EXPECT_EQ(EvaluateField(path, FIELD_TITLE).text, "Corpus <check> & co") << name;
     }
 
-    const int result =
-        ContentSetValueW(U16(path).c_str(), FIELD_TRACK_CHANGES_ENABLED_DISABLED, 0, ft_multiplechoice,
-                         Ptr("Enabled"), 0);
+    const int result = ContentSetValueW(U16(path).c_str(), FIELD_TRACK_CHANGES_ENABLED_DISABLED, 0, ft_multiplechoice,
+                                        Ptr("Enabled"), 0);
     if (hasSettings) {
       EXPECT_EQ(result, ft_setsuccess) << name;
       EXPECT_EQ(EvaluateField(path, FIELD_TRACK_CHANGES_ENABLED_DISABLED).integer, 0) << name;

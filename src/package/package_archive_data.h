@@ -4,8 +4,12 @@
 
 #include <zip.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+/// The stdio buffer size for package files, read or written.
+constexpr size_t kPackageFileBufferSize = 64 * 1024;
 
 struct PackageArchiveData {
   PackageArchiveData() = default;
@@ -14,6 +18,9 @@ struct PackageArchiveData {
   ~PackageArchiveData() {
     if (zip) zip_discard(zip);
   }
+  /// The stdio buffer of the package file: freed only after the archive,
+  /// which closes the file, is gone.
+  std::unique_ptr<char[]> fileBuffer;
   zip_t* zip = nullptr;
   std::vector<std::string> names;  ///< stored names by entry index
 };

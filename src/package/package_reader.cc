@@ -4,7 +4,9 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -65,6 +67,11 @@ bool OpenPackage(const std::string& path, PackageArchive* archive) {
   archive->data.reset();
   FILE* file = OpenFileForReading(path);
   if (!file) return false;
+  // libzip reads in 8 KiB pieces with a seek before each; with a buffer of
+  // its own size (the C library takes no size without one) the file costs a
+  // system call per buffer instead of two per piece.
+  std::unique_ptr<char[]> buffer(new char[kPackageFileBufferSize]);
+  std::setvbuf(file, buffer.get(), _IOFBF, kPackageFileBufferSize);
 
   zip_error_t error;
   zip_error_init(&error);
@@ -92,6 +99,7 @@ bool OpenPackage(const std::string& path, PackageArchive* archive) {
   }
 
   auto data = std::make_unique<PackageArchiveData>();
+  data->fileBuffer = std::move(buffer);
   data->zip = zip;
   if (!ReadStoredEntryNames(zip, source, &data->names)) return false;  // closed with data
   archive->data = std::move(data);
@@ -155,8 +163,9 @@ bool ExtractPackageEntryWithin(const PackageArchive& archive, uint64_t index, ui
   return true;
 }
 
-bool ReadPackageEntryPieces(const PackageArchive& archive, uint64_t index, std::vector<char>* buffer,
-                            const std::function<bool(const char* data, size_t size, size_t fresh, size_t* keep)>& piece) {
+bool ReadPackageEntryPieces(
+    const PackageArchive& archive, uint64_t index, std::vector<char>* buffer,
+    const std::function<bool(const char* data, size_t size, size_t fresh, size_t* keep)>& piece) {
   if (!archive.IsOpen() || index >= archive.data->names.size() || !buffer || buffer->empty()) return false;
   zip_t* zip = archive.data->zip;
   zip_stat_t stat;

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <new>
 #include <set>
 
@@ -30,6 +32,8 @@ struct TemporaryPackage {
   }
   std::string path;
   FILE* file = nullptr;
+  /// Outlives the file, which uses it as its stdio buffer.
+  std::unique_ptr<char[]> buffer;
 };
 
 // A name libzip can take: it reads names as C strings.
@@ -232,6 +236,9 @@ bool RewritePackageUnguarded(const std::string& packagePath, const PartEdits& ed
     if (!CreateTemporaryPackage(packagePath, status.permissions, CurrentProcessId(), CurrentTickCount(),
                                 &temporary.path, &temporary.file))
       return false;
+    // libzip writes in pieces of 8 KiB and less: one system call per buffer.
+    temporary.buffer.reset(new char[kPackageFileBufferSize]);
+    std::setvbuf(temporary.file, temporary.buffer.get(), _IOFBF, kPackageFileBufferSize);
     bool written = WritePackage(source, edits, temporary.file) && FlushFileToDisk(temporary.file);
     bool closed = CloseFile(temporary.file);
     temporary.file = nullptr;
