@@ -1,5 +1,6 @@
 // The value exports: a field's value written into the host's buffer in the
 // form of the field's type.
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -45,7 +46,13 @@ int DeliverText(const std::string& text, void* fieldValue, int maxlen, Narrownes
   std::u16string wide;
   if (narrowness == Narrowness::kWide) {
     int capacity = maxlen / 2;
-    if (capacity < 1 || !Utf8ToWide(text, &wide)) return ft_fieldempty;
+    if (capacity < 1) return ft_fieldempty;
+    // Only the start of a long text reaches the buffer. A character takes at
+    // most four bytes, so that many bytes per unit of room give every unit
+    // shown and tell whether more follow, without converting all of a text
+    // that may be many megabytes long.
+    const size_t needed = static_cast<size_t>(capacity) * 4;
+    if (!Utf8ToWide(text.size() > needed ? text.substr(0, needed) : text, &wide)) return ft_fieldempty;
     // The wide form is cut to the buffer: a long title still shows its start.
     size_t n = wide.size();
     if (n > static_cast<size_t>(capacity - 1)) n = static_cast<size_t>(capacity - 1);
@@ -58,7 +65,12 @@ int DeliverText(const std::string& text, void* fieldValue, int maxlen, Narrownes
   }
   // The narrow form is all or nothing: a cut text in a code page could be
   // mistaken for the whole value.
-  if (maxlen <= 0 || !Utf8ToWide(text, &wide)) return ft_fieldempty;
+  if (maxlen <= 0) return ft_fieldempty;
+  // Every character takes at least one byte in the code page and at most
+  // four in UTF-8: a text of more than four bytes per byte of room cannot
+  // fit, and is not converted.
+  if (std::min(text.find('\0'), text.size()) / 4 >= static_cast<size_t>(maxlen)) return ft_fieldempty;
+  if (!Utf8ToWide(text, &wide)) return ft_fieldempty;
   std::string narrow;
   if (!Utf16ToHostNarrow(wide, &narrow) || narrow.size() + 1 > static_cast<size_t>(maxlen)) return ft_fieldempty;
   std::memcpy(fieldValue, narrow.c_str(), narrow.size() + 1);

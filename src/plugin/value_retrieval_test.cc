@@ -125,6 +125,31 @@ TEST_F(ValueRetrieval, WhatIsNoDocumentHasNoValues) {
   EXPECT_EQ(ContentGetValue(other.c_str(), FIELD_TITLE, 0, wide, sizeof wide, 0), ft_fieldempty);
 }
 
+// A text far longer than the buffer: only its start is converted, and the
+// cut still never splits a surrogate pair.
+TEST_F(ValueRetrieval, LongTextsAreCutWithoutConvertingThemWhole) {
+  constexpr size_t kTitleSize = 4u * 1024 * 1024;
+  const std::string clef = "\xF0\x9D\x84\x9E";  // U+1D11E, a surrogate pair in UTF-16
+  const std::string path = dir_.File("long.docx");
+  ASSERT_TRUE(WriteDocx(path, DocxWith({{"docProps/core.xml",
+                                         CoreXml("<dc:title>ab" + clef + std::string(kTitleSize, 'x') +
+                                                 "</dc:title>")}})));
+  const std::u16string wide = U16(path);
+  const struct {
+    int maxlen;
+    std::u16string shown;
+  } cuts[] = {
+      {2, u""}, {6, u"ab"}, {8, u"ab"}, {10, u"ab\U0001D11E"}, {12, u"ab\U0001D11Ex"},
+  };
+  for (const auto& cut : cuts) {
+    char16_t buffer[8];
+    ASSERT_EQ(ContentGetValueW(wide.c_str(), FIELD_TITLE, 0, buffer, cut.maxlen, 0), ft_stringw) << cut.maxlen;
+    EXPECT_EQ(std::u16string(buffer), cut.shown) << cut.maxlen;
+  }
+  char narrow[64];
+  EXPECT_EQ(ContentGetValue(path.c_str(), FIELD_TITLE, 0, narrow, sizeof narrow, 0), ft_fieldempty);
+}
+
 TEST_F(ValueRetrieval, NamesOutsideTheAnsiCodePageOpenNormally) {
   const std::string unusual = dir_.File("\xE6\x97\xA5\xE6\x9C\xAC \xD0\xBE\xD1\x82\xD1\x87\xD1\x91\xD1\x82.docx");
   ASSERT_TRUE(WriteFileBytes(unusual, ReadFileBytes(path_)));
