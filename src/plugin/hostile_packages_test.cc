@@ -73,8 +73,8 @@ std::vector<std::string> ReadEveryField(const std::string& path) {
   std::vector<std::string> shown;
   for (int field = 0; field < kFieldCount; ++field) {
     for (int unit : UnitsOf(field)) {
-      shown.push_back(std::string(FieldCatalogue[field].name) + "[" + std::to_string(unit) + "]=" +
-                      Ask(wide, field, unit));
+      shown.push_back(std::string(FieldCatalogue[field].name) + "[" + std::to_string(unit) +
+                      "]=" + Ask(wide, field, unit));
     }
   }
   return shown;
@@ -433,9 +433,8 @@ HandmadeEntry DeflatedEntry(const std::string& name, const DeflatedData& data) {
 std::string SoundArchiveWith(const std::vector<HandmadeEntry>& hostile) {
   std::vector<HandmadeEntry> entries = StoredEntries(SoundEntriesWith({}));
   for (const HandmadeEntry& replacement : hostile) {
-    auto same = std::find_if(entries.begin(), entries.end(), [&](const HandmadeEntry& e) {
-      return e.name == replacement.name;
-    });
+    auto same = std::find_if(entries.begin(), entries.end(),
+                             [&](const HandmadeEntry& e) { return e.name == replacement.name; });
     if (same != entries.end()) {
       *same = replacement;
     } else {
@@ -507,17 +506,24 @@ TEST(HostilePackages, ZipBombsAreTurnedAwayWithoutInflatingThem) {
     std::vector<HandmadeEntry> hostile;
     KeptValues kept;
   } cases[] = {
-      {"main document past the limit", {bombAs(kDocumentEntry, truth)},
+      {"main document past the limit",
+       {bombAs(kDocumentEntry, truth)},
        Join({kCoreValues, kAppValues, kSettingsValues})},
-      {"core properties past the limit", {bombAs(kCorePropertiesEntry, truth)},
+      {"core properties past the limit",
+       {bombAs(kCorePropertiesEntry, truth)},
        Join({kAppValues, kSettingsValues, kDocumentValues})},
-      {"both past the limit", {bombAs(kDocumentEntry, truth), bombAs(kCorePropertiesEntry, truth)},
+      {"both past the limit",
+       {bombAs(kDocumentEntry, truth), bombAs(kCorePropertiesEntry, truth)},
        Join({kAppValues, kSettingsValues})},
       // The directory claims a small part; the data inflates far beyond it.
-      {"main document that lies small", {bombAs(kDocumentEntry, 4096)}, Join({kCoreValues, kAppValues, kSettingsValues})},
-      {"core properties that lie small", {bombAs(kCorePropertiesEntry, 4096)},
+      {"main document that lies small",
+       {bombAs(kDocumentEntry, 4096)},
+       Join({kCoreValues, kAppValues, kSettingsValues})},
+      {"core properties that lie small",
+       {bombAs(kCorePropertiesEntry, 4096)},
        Join({kAppValues, kSettingsValues, kDocumentValues})},
-      {"both claiming to be empty", {bombAs(kDocumentEntry, 0), bombAs(kCorePropertiesEntry, 0)},
+      {"both claiming to be empty",
+       {bombAs(kDocumentEntry, 0), bombAs(kCorePropertiesEntry, 0)},
        Join({kAppValues, kSettingsValues})},
   };
   TempDir dir;
@@ -546,12 +552,9 @@ TEST(HostilePackages, TruncatedArchivesHaveNoValues) {
     const char* what;
     size_t length;
   } cuts[] = {
-      {"inside the first local header", 17},
-      {"inside the main document's data", documentData + 40},
-      {"at the start of the directory", directory},
-      {"inside the directory", directory + 30},
-      {"before the end record", endRecord},
-      {"inside the end record", endRecord + 12},
+      {"inside the first local header", 17},        {"inside the main document's data", documentData + 40},
+      {"at the start of the directory", directory}, {"inside the directory", directory + 30},
+      {"before the end record", endRecord},         {"inside the end record", endRecord + 12},
       {"one byte short", sound.size() - 1},
   };
   for (const auto& cut : cuts) {
@@ -601,8 +604,8 @@ TEST(HostilePackages, DirectorySizesThatLie) {
 
 TEST(HostilePackages, DuplicateEntryNames) {
   const std::string secondCore = CoreXml("<dc:title>Second title</dc:title>");
-  const std::string secondDocument = DocumentXml(
-      "<w:p><w:del w:id=\"2\" w:author=\"Bob\"><w:r><w:delText>gone</w:delText></w:r></w:del></w:p>");
+  const std::string secondDocument =
+      DocumentXml("<w:p><w:del w:id=\"2\" w:author=\"Bob\"><w:r><w:delText>gone</w:delText></w:r></w:del></w:p>");
   TempDir dir;
   const std::string path = dir.File("twice.docx");
   // The first entry of a name is the part, as a lookup by name finds it; the
@@ -769,7 +772,9 @@ TEST(HostilePackages, DeepNestingIsRefusedPartByPart) {
          Join({kAppValues, kSettingsValues, kDocumentValues})},
         // A settings part that does not parse says so in the protection field.
         {"settings", kSettingsEntry, SettingsXml("<w:trackRevisions/>" + deep),
-         Join({kCoreValues, kAppValues, kDocumentValues,
+         Join({kCoreValues,
+               kAppValues,
+               kDocumentValues,
                {{FIELD_DOCUMENT_PROTECTION, "text:" + TranslatePluginText("Error parsing settings.xml")}}})},
     };
     for (const auto& c : cases) {
@@ -846,9 +851,9 @@ TEST(HostilePackages, NulBytesEndAPart) {
        {{kDocumentEntry, withNul(SoundDocument(), "<w:ins")}},
        Join({kCoreValues, kAppValues, kSettingsValues})},
       // Whatever follows a complete root element is never read.
-      {"after the main document's end", {{kDocumentEntry, SoundDocument() + std::string("\0<w:ins>", 8)}},
-       kAllValues},
-      {"after the core properties' end", {{kCorePropertiesEntry, SoundCore() + std::string("\0\xFF\xFE", 3)}},
+      {"after the main document's end", {{kDocumentEntry, SoundDocument() + std::string("\0<w:ins>", 8)}}, kAllValues},
+      {"after the core properties' end",
+       {{kCorePropertiesEntry, SoundCore() + std::string("\0\xFF\xFE", 3)}},
        kAllValues},
   };
   for (const auto& c : cases) {
@@ -877,7 +882,9 @@ TEST(HostilePackages, OneHugeAttributeStaysWithinItsMemory) {
       // piece buffer (twice the tag) it is held by the part's reading and
       // by the walk's total when the part ends.
       {"a reviser's name", "<w:p><w:ins w:id=\"1\" w:author=\"", "\"><w:r><w:t>x</w:t></w:r></w:ins></w:p>",
-       Join({kCoreValues, kAppValues, kSettingsValues,
+       Join({kCoreValues,
+             kAppValues,
+             kSettingsValues,
              {{FIELD_CONTAINS_TRACKED_CHANGES, "bool:1"},
               {FIELD_TRACKED_CHANGES_AUTHORS, "text:" + longName},
               {FIELD_TOTAL_REVISIONS, "int:1"},
@@ -890,9 +897,9 @@ TEST(HostilePackages, OneHugeAttributeStaysWithinItsMemory) {
     // The document around the attribute's value.
     const std::string document = DocumentXml(c.before + "|" + c.after);
     const size_t value = document.find('|');
-    ASSERT_TRUE(WriteFileBytes(path, SoundArchiveWith({DeflatedEntryAroundRun(
-                                         kDocumentEntry, document.substr(0, value), kAttributeSize,
-                                         document.substr(value + 1))})));
+    ASSERT_TRUE(
+        WriteFileBytes(path, SoundArchiveWith({DeflatedEntryAroundRun(kDocumentEntry, document.substr(0, value),
+                                                                      kAttributeSize, document.substr(value + 1))})));
     ExpectFieldsWithin(c.what, path, c.kept, c.bound);
   }
 }
