@@ -838,7 +838,8 @@ TEST(HostilePackages, NulBytesEndAPart) {
     return text;
   };
   TempDir dir;
-  const std::string path = dir.File("nul.docx");
+  // Not "nul.docx": Windows reads that name as its null device.
+  const std::string path = dir.File("nul-bytes.docx");
   const KeptValues withoutCore = Join({kAppValues, kSettingsValues, kDocumentValues});
   const struct {
     const char* what;
@@ -857,7 +858,7 @@ TEST(HostilePackages, NulBytesEndAPart) {
        kAllValues},
   };
   for (const auto& c : cases) {
-    ASSERT_TRUE(WriteDocx(path, SoundEntriesWith(c.parts)));
+    ASSERT_TRUE(WriteDocx(path, SoundEntriesWith(c.parts))) << c.what;
     ExpectFields(c.what, path, c.kept);
   }
 }

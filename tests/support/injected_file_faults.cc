@@ -27,8 +27,10 @@ Programme& TheProgramme() {
 // Nothing may run after this point: no destructor, no buffered output, no
 // clean-up of the temporary file, exactly as if the power went.
 [[noreturn]] void KillThisProcess() {
+#ifdef SIGKILL
   std::raise(SIGKILL);
-  std::_Exit(137);  // where SIGKILL cannot be raised (Windows)
+#endif
+  std::_Exit(137);  // where there is no SIGKILL (Windows): the same abrupt end
 }
 
 }  // namespace
