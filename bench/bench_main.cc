@@ -23,6 +23,7 @@
 #include "peak_memory.h"
 #include "physical_limit.h"
 #include "platform/platform.h"
+#include "support/corpus.h"
 
 namespace {
 
@@ -40,15 +41,6 @@ struct FileSet {
   uint64_t largestPart = 0;
 };
 
-std::string CorpusDir() {
-  if (const char* dir = std::getenv("QUILLET_CORPUS")) return dir;
-#ifdef QUILLET_CORPUS_DIR
-  return QUILLET_CORPUS_DIR;
-#else
-  return "";
-#endif
-}
-
 std::string DataDir() {
   if (const char* dir = std::getenv("QUILLET_BENCH_DATA")) return dir;
 #ifdef QUILLET_BENCH_DATA_DIR
@@ -56,16 +48,6 @@ std::string DataDir() {
 #else
   return "bench-data";
 #endif
-}
-
-std::vector<std::string> DocxFilesUnder(const std::string& dir) {
-  std::vector<std::string> files;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(fs::u8path(dir), ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->is_regular_file() && it->path().extension() == ".docx") files.push_back(it->path().u8string());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
 }
 
 FileSet MakeSet(const std::string& name, const std::vector<std::string>& files) {
@@ -350,7 +332,7 @@ int main(int argc, char** argv) {
   fs::create_directories(fs::u8path(DataDir()), ec);
   std::vector<FileSet> sets;
   const std::string corpus = CorpusDir();
-  const std::vector<std::string> corpusFiles = corpus.empty() ? std::vector<std::string>() : DocxFilesUnder(corpus);
+  const std::vector<std::string> corpusFiles = CorpusFiles(corpus);
   if (corpusFiles.empty()) {
     std::printf("corpus set skipped: no .docx files under '%s' (set QUILLET_CORPUS)\n", corpus.c_str());
   } else {

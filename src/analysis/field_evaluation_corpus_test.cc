@@ -1,10 +1,6 @@
 // Every field of every real document of the corpus, read twice.
 #include <gtest/gtest.h>
 
-#include "support/field_value_text.h"
-
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -16,29 +12,12 @@
 #include "host/translation.h"
 #include "plugin/field_catalogue.h"
 #include "plugin/stop_flag.h"
+#include "support/corpus.h"
+#include "support/field_value_text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string CorpusDir() {
-  if (const char* dir = std::getenv("QUILLET_CORPUS")) return dir;
-#ifdef QUILLET_CORPUS_DIR
-  return QUILLET_CORPUS_DIR;
-#else
-  return "";
-#endif
-}
-
-std::vector<std::string> CorpusFiles(const std::string& dir) {
-  std::vector<std::string> files;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(fs::u8path(dir), ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->is_regular_file() && it->path().extension() == ".docx") files.push_back(it->path().generic_u8string());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
 
 std::vector<std::string> AllFields(const std::string& path) {
   std::vector<std::string> values;
@@ -50,10 +29,7 @@ class FieldEvaluationCorpusTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = CorpusDir();
-    std::error_code ec;
-    if (dir.empty() || !fs::is_directory(fs::u8path(dir), ec)) {
-      GTEST_SKIP() << "corpus folder not found (set QUILLET_CORPUS): " << dir;
-    }
+    if (!CorpusFolderExists(dir)) GTEST_SKIP() << "corpus folder not found (set QUILLET_CORPUS): " << dir;
     files = CorpusFiles(dir);
     if (files.empty()) GTEST_SKIP() << "no .docx files in " << dir;
     ClearStopRequest();

@@ -5,10 +5,10 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "support/corpus.h"
 
 namespace {
 
@@ -224,29 +224,15 @@ TEST(XmlElementScanTest, AgreesWithTinyxml2OnDamagedText) {
   EXPECT_GT(accepted, 100);  // the check did look at accepted texts
 }
 
-std::string CorpusDir() {
-  if (const char* dir = std::getenv("QUILLET_CORPUS")) return dir;
-#ifdef QUILLET_CORPUS_DIR
-  return QUILLET_CORPUS_DIR;
-#else
-  return "";
-#endif
-}
-
 // Every word part of every real document: accepted parts agree with the tree,
 // and Word's own output is plain enough to be accepted.
 TEST(XmlElementScanTest, AgreesWithTinyxml2OnTheCorpus) {
   const std::string dir = CorpusDir();
-  std::error_code ec;
-  if (dir.empty() || !std::filesystem::is_directory(std::filesystem::u8path(dir), ec)) {
-    GTEST_SKIP() << "corpus folder not found: " << dir;
-  }
+  if (!CorpusFolderExists(dir)) GTEST_SKIP() << "corpus folder not found: " << dir;
   int parts = 0, accepted = 0;
-  for (std::filesystem::recursive_directory_iterator it(std::filesystem::u8path(dir), ec), end; !ec && it != end;
-       it.increment(ec)) {
-    if (!it->is_regular_file() || it->path().extension() != ".docx") continue;
+  for (const std::string& path : CorpusFiles(dir)) {
     int error = 0;
-    zip_t* zip = zip_open(it->path().u8string().c_str(), ZIP_RDONLY, &error);
+    zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &error);
     if (!zip) continue;
     for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
       zip_stat_t stat;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "editing/settings_test_fixture.h"
 #include "package/package_reader.h"
 #include "support/docx_fixture.h"
 
@@ -75,20 +76,7 @@ const std::string kHead =
     "<w:settings xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">\r\n";
 std::string Settings(const std::string& inner) { return kHead + inner + "</w:settings>"; }
 
-class ProtectionPackageTest : public ::testing::Test {
- protected:
-  std::string Write(const std::string& settings) {
-    std::string path = dir_.File("doc.docx");
-    EXPECT_TRUE(WriteDocx(path, DocxWith({{"word/settings.xml", settings}})));
-    return path;
-  }
-  std::string SettingsOf(const std::string& path) {
-    std::string text;
-    EXPECT_TRUE(ReadPackageEntry(path, "word/settings.xml", &text));
-    return text;
-  }
-  TempDir dir_;
-};
+using ProtectionPackageTest = SettingsPackageTest;
 
 TEST_F(ProtectionPackageTest, WritesReplacesAndRemoves) {
   const std::string zoom = "  <w:zoom w:percent=\"100\"/>\r\n  ";
@@ -125,8 +113,8 @@ TEST_F(ProtectionPackageTest, EveryKindHasItsEditValue) {
   std::string path = Write(Settings("<w:documentProtection w:edit=\"forms\" w:cryptAlgorithmSid=\"4\"/>"));
   for (const auto& k : kinds) {
     ASSERT_TRUE(SetDocumentProtection(path, k.kind, ProtectionHash())) << k.kind;
-    EXPECT_EQ(SettingsOf(path), Settings(std::string("<w:documentProtection w:edit=\"") + k.edit +
-                                         "\" w:enforcement=\"1\"/>"))
+    EXPECT_EQ(SettingsOf(path),
+              Settings(std::string("<w:documentProtection w:edit=\"") + k.edit + "\" w:enforcement=\"1\"/>"))
         << k.kind;
   }
 }

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 
 #include "analysis/document_cache.h"
@@ -13,6 +12,7 @@
 #include "package/package_reader.h"
 #include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
+#include "support/corpus.h"
 #include "support/docx_fixture.h"
 #include "tinyxml2.h"
 
@@ -357,10 +357,8 @@ TEST_F(SetValueTest, LogLines) {
 // Real documents: every route that splices text must leave each part a
 // well-formed XML document and make the new value readable.
 TEST(SetValueCorpusTest, EditsKeepRealDocumentsReadable) {
-  std::string corpus = QUILLET_CORPUS_DIR;
-  if (const char* fromEnvironment = std::getenv("QUILLET_CORPUS")) corpus = fromEnvironment;
-  std::error_code ec;
-  if (!fs::is_directory(fs::u8path(corpus), ec)) GTEST_SKIP() << "no corpus folder at " << corpus;
+  const std::string corpus = CorpusDir();
+  if (!CorpusFolderExists(corpus)) GTEST_SKIP() << "no corpus folder at " << corpus;
 
   auto parsedParts = [](const std::string& path) {
     int parsed = 0;
@@ -376,12 +374,11 @@ TEST(SetValueCorpusTest, EditsKeepRealDocumentsReadable) {
 
   TempDir dir;
   int files = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(fs::u8path(corpus))) {
-    if (entry.path().extension() != ".docx") continue;
+  for (const std::string& source : CorpusFiles(corpus)) {
     ++files;
-    const std::string name = entry.path().filename().u8string();
+    const std::string name = fs::u8path(source).filename().u8string();
     const std::string path = dir.File("copy.docx");
-    fs::copy_file(entry.path(), fs::u8path(path), fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::u8path(source), fs::u8path(path), fs::copy_options::overwrite_existing);
     // The corpus files are read-only, and a read-only file is never replaced.
     fs::permissions(fs::u8path(path), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
     ClearDocumentCache();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "editing/settings_test_fixture.h"
 #include "package/package_reader.h"
 #include "support/docx_fixture.h"
 
@@ -33,8 +34,9 @@ TEST(SettingsPatcherTest, InsertionPoint) {
     std::string name;
     std::string expectedBefore;  // what follows the insertion point; "" for the end tag
   } cases[] = {
-      {"after zoom, before an unlisted child", Settings("<w:zoom w:percent=\"100\"/><w:proofState/>"
-                                                        "<w:defaultTabStop w:val=\"720\"/>"),
+      {"after zoom, before an unlisted child",
+       Settings("<w:zoom w:percent=\"100\"/><w:proofState/>"
+                "<w:defaultTabStop w:val=\"720\"/>"),
        "w:trackRevisions", "<w:proofState/>"},
       {"before the first child with a greater key",
        Settings("\n <w:zoom/>\n <w:defaultTabStop w:val=\"720\"/>\n <w:compat><w:x/></w:compat>\n"),
@@ -44,8 +46,8 @@ TEST(SettingsPatcherTest, InsertionPoint) {
       {"all keys smaller", Settings("<w:zoom/><w:removeDateAndTime/>"), "w:linkStyles", ""},
       {"comments and declarations are skipped", Settings("<!--c--><w:zoom/><?pi?><w:rsids/>"), "w:linkStyles",
        "<w:rsids/>"},
-      {"children with content are walked past", Settings("<w:zoom>\n<w:rsids/></w:zoom><w:compat/>"),
-       "w:linkStyles", "<w:compat/>"},
+      {"children with content are walked past", Settings("<w:zoom>\n<w:rsids/></w:zoom><w:compat/>"), "w:linkStyles",
+       "<w:compat/>"},
   };
   for (const auto& c : cases) {
     long long at = FindInsertionPoint(c.text, c.name);
@@ -69,8 +71,8 @@ TEST(SettingsPatcherTest, PatchReplacesRemovesInserts) {
     bool set;
     std::string after;
   } cases[] = {
-      {"insert after zoom, before proofState", Settings("\n  <w:zoom w:percent=\"90\"/>\n  <w:proofState/>\n"),
-       true, Settings("\n  <w:zoom w:percent=\"90\"/>\n  " + kTrackOn + "<w:proofState/>\n")},
+      {"insert after zoom, before proofState", Settings("\n  <w:zoom w:percent=\"90\"/>\n  <w:proofState/>\n"), true,
+       Settings("\n  <w:zoom w:percent=\"90\"/>\n  " + kTrackOn + "<w:proofState/>\n")},
       {"replace a false switch in place", Settings("<w:zoom/><w:trackRevisions w:val=\"false\"/><w:x/>"), true,
        Settings("<w:zoom/>" + kTrackOn + "<w:x/>")},
       {"replace an element with content", Settings("<w:trackRevisions>\n</w:trackRevisions>"), true,
@@ -101,21 +103,6 @@ TEST(SettingsPatcherTest, PatchReplacesRemovesInserts) {
 
 // ------------------------------------------------------------ on packages
 
-class SettingsPackageTest : public ::testing::Test {
- protected:
-  std::string Write(const std::string& settings) {
-    std::string path = dir_.File("doc.docx");
-    EXPECT_TRUE(WriteDocx(path, DocxWith({{"word/settings.xml", settings}})));
-    return path;
-  }
-  std::string SettingsOf(const std::string& path) {
-    std::string text;
-    EXPECT_TRUE(ReadPackageEntry(path, "word/settings.xml", &text));
-    return text;
-  }
-  TempDir dir_;
-};
-
 TEST_F(SettingsPackageTest, SwitchOnAndOff) {
   const std::string before = Settings("\n  <w:zoom w:percent=\"100\"/>\n  <w:proofState w:spelling=\"clean\"/>\n");
   std::string path = Write(before);
@@ -130,8 +117,9 @@ TEST_F(SettingsPackageTest, SwitchOnAndOff) {
 }
 
 TEST_F(SettingsPackageTest, AnonymisationChangesBothInOneRewrite) {
-  std::string path = Write(Settings("<w:zoom/><w:removePersonalInformation/><w:removeDateAndTime w:val=\"1\"/>"
-                                    "<w:defaultTabStop w:val=\"720\"/>"));
+  std::string path =
+      Write(Settings("<w:zoom/><w:removePersonalInformation/><w:removeDateAndTime w:val=\"1\"/>"
+                     "<w:defaultTabStop w:val=\"720\"/>"));
   ASSERT_TRUE(SetAnonymisation(path, false, false));
   EXPECT_EQ(SettingsOf(path), Settings("<w:zoom/><w:defaultTabStop w:val=\"720\"/>"));
   ASSERT_TRUE(SetAnonymisation(path, true, true));

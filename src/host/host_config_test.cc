@@ -36,17 +36,7 @@ void MakeFile(const std::string& path, const std::string& text = "[Configuration
 
 void MakeFolder(const std::string& path) { std::filesystem::create_directories(host_test::FsPath(path)); }
 
-class HostConfigTest : public ::testing::Test {
- protected:
-  TempDir logDir;
-  TempDir dir;
-  host_test::ScopedLogFolder logFolder{logDir.path()};
-  // The search must see only the folders a test puts there.
-  host_test::ScopedEnv appData{"APPDATA", nullptr};
-  host_test::ScopedEnv localAppData{"LOCALAPPDATA", nullptr};
-  host_test::ScopedEnv winDir{"WINDIR", nullptr};
-  host_test::ScopedHostSettings savedSettings;
-};
+using HostConfigTest = host_test::IsolatedHostTest;
 
 struct ResolveCase {
   const char* name;

@@ -3,6 +3,8 @@
 // saved and restored around a test.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -12,6 +14,7 @@
 #include "host/debug_log.h"
 #include "host/host_config.h"
 #include "platform/platform.h"
+#include "support/docx_fixture.h"
 
 namespace host_test {
 
@@ -122,6 +125,20 @@ struct ScopedHostSettings {
   ScopedHostSettings& operator=(const ScopedHostSettings&) = delete;
 
   HostSettings saved;
+};
+
+/// A test with a private log folder and a private folder `dir`, a search for
+/// the host's configuration that sees only the folders the test puts there,
+/// and the process-wide host settings restored at its end.
+class IsolatedHostTest : public ::testing::Test {
+ protected:
+  TempDir logDir;
+  TempDir dir;
+  ScopedLogFolder logFolder{logDir.path()};
+  ScopedEnv appData{"APPDATA", nullptr};
+  ScopedEnv localAppData{"LOCALAPPDATA", nullptr};
+  ScopedEnv winDir{"WINDIR", nullptr};
+  ScopedHostSettings savedSettings;
 };
 
 inline void SetHostSettings(const std::string& iniPath, const std::string& language, uint64_t writeTime) {

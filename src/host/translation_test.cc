@@ -36,15 +36,8 @@ TEST(GetPluginLngPath, LiesBesideTheModule) {
   EXPECT_EQ(std::filesystem::u8path(GetPluginLngPath()).filename().string(), "quillet_tests.lng");
 }
 
-class TranslationTest : public ::testing::Test {
+class TranslationTest : public host_test::IsolatedHostTest {
  protected:
-  TempDir logDir;
-  TempDir dir;
-  host_test::ScopedLogFolder logFolder{logDir.path()};
-  host_test::ScopedEnv appData{"APPDATA", nullptr};
-  host_test::ScopedEnv localAppData{"LOCALAPPDATA", nullptr};
-  host_test::ScopedEnv winDir{"WINDIR", nullptr};
-  host_test::ScopedHostSettings savedSettings;
   const std::string lngPath = GetPluginLngPath();
 
   void SetUp() override {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "package/handmade_zip_for_tests.h"
+#include "support/corpus.h"
 #include "support/docx_fixture.h"
 
 namespace {
@@ -290,14 +291,10 @@ TEST(PackageReader, FindsTheDirectoryBehindACommentThatMimicsAnEndRecord) {
 }
 
 TEST(PackageReader, ReadsTheCorpus) {
-  std::filesystem::path corpus = QUILLET_CORPUS_DIR;
-  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "corpus folder absent: " << corpus;
-  std::vector<std::string> paths;
-  for (const auto& item : std::filesystem::recursive_directory_iterator(corpus)) {
-    if (item.path().extension() == ".docx") paths.push_back(item.path().generic_u8string());
-  }
+  const std::string corpus = CorpusDir();
+  if (!CorpusFolderExists(corpus)) GTEST_SKIP() << "corpus folder absent: " << corpus;
+  const std::vector<std::string> paths = CorpusFiles(corpus);
   if (paths.empty()) GTEST_SKIP() << "no .docx files in " << corpus;
-  std::sort(paths.begin(), paths.end());
   // Every third file keeps the test quick under emulation and sanitizers.
   for (size_t k = 0; k < paths.size(); k += 3) {
     const std::string& path = paths[k];

@@ -12,6 +12,7 @@
 #include "package/handmade_zip_for_tests.h"
 #include "package/package_reader.h"
 #include "platform/platform.h"
+#include "support/corpus.h"
 #include "support/docx_fixture.h"
 
 namespace fs = std::filesystem;
@@ -323,20 +324,16 @@ TEST(PackageRewriter, TemporaryNameSkipsAnExistingFile) {
   EXPECT_EQ(ReadFileBytes(temp), "ours");
 }
 
-std::vector<fs::path> CorpusSample(const fs::path& corpus, size_t stride) {
-  std::vector<fs::path> all;
-  for (const auto& item : fs::recursive_directory_iterator(corpus)) {
-    if (item.path().extension() == ".docx") all.push_back(item.path());
-  }
-  std::sort(all.begin(), all.end());
+std::vector<fs::path> CorpusSample(const std::string& corpus, size_t stride) {
+  const std::vector<std::string> all = CorpusFiles(corpus);
   std::vector<fs::path> sample;
-  for (size_t i = 0; i < all.size(); i += stride) sample.push_back(all[i]);
+  for (size_t i = 0; i < all.size(); i += stride) sample.push_back(fs::u8path(all[i]));
   return sample;
 }
 
 TEST(PackageRewriter, CopiesCorpusEntriesUnchanged) {
-  fs::path corpus = QUILLET_CORPUS_DIR;
-  if (!fs::is_directory(corpus)) GTEST_SKIP() << "corpus folder absent: " << corpus;
+  const std::string corpus = CorpusDir();
+  if (!CorpusFolderExists(corpus)) GTEST_SKIP() << "corpus folder absent: " << corpus;
   TempDir dir;
   // Every fifth file still covers stored entries, extra fields and data descriptors.
   std::vector<fs::path> sample = CorpusSample(corpus, 5);
