@@ -31,11 +31,12 @@ std::u16string WidenAscii(const char* text) {
 }  // namespace
 
 void RefreshLanguageCache() {
-  std::string path;
+  std::string configured;
   {
     std::lock_guard<std::mutex> lock(settingsMutex);
-    path = hostSettings.iniPath;
+    configured = hostSettings.iniPath;
   }
+  std::string path = configured;
   if (path.empty()) path = FindDefaultWinCmdIni();
   path = ResolveWinCmdIniPath(path);
   if (path.empty()) return;
@@ -54,6 +55,9 @@ void RefreshLanguageCache() {
   if (code.empty()) code = "eng";
 
   std::lock_guard<std::mutex> lock(settingsMutex);
+  // The host named another configuration while this one was read: its own
+  // refresh stores the answer, and this older one must not overwrite it.
+  if (hostSettings.iniPath != configured) return;
   hostSettings.iniPath = path;
   hostSettings.language = code;
   hostSettings.iniWriteTime = time;

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/host_config.h"
 #include "host/host_test_support.h"
+#include "plugin/exports.h"
 #include "support/docx_fixture.h"
 
 using host_test::ReadLogLines;
@@ -90,16 +93,8 @@ TEST(ReadHostLanguage, SearchesTheSectionsAndKeysInOrder) {
   EXPECT_EQ(ReadHostLanguage(dir.File("missing.ini")), "eng");
 }
 
-class LanguageCacheTest : public ::testing::Test {
+class LanguageCacheTest : public host_test::IsolatedHostTest {
  protected:
-  TempDir logDir;
-  TempDir dir;
-  host_test::ScopedLogFolder logFolder{logDir.path()};
-  host_test::ScopedEnv appData{"APPDATA", nullptr};
-  host_test::ScopedEnv localAppData{"LOCALAPPDATA", nullptr};
-  host_test::ScopedEnv winDir{"WINDIR", nullptr};
-  host_test::ScopedHostSettings savedSettings;
-
   static int RefreshLines() {
     int count = 0;
     for (const std::string& line : ReadLogLines()) count += line.rfind("Language cache refreshed: ", 0) == 0;
@@ -185,6 +180,45 @@ TEST_F(LanguageCacheTest, FallsBackToEnglishWhenTheFileNamesNoLanguage) {
   RefreshLanguageCache();
 
   EXPECT_EQ(GetCurrentLanguage(), "eng");
+}
+
+// A refresh that read the old configuration while the host named a new one
+// must not put the old one back: later refreshes would find the old file
+// unchanged and keep its language for good.
+TEST_F(LanguageCacheTest, TheConfigurationNamedLastWinsOverARefreshUnderWay) {
+  const char* const codes[2] = {"deu", "rus"};
+  std::string contplug[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string folder = dir.File(codes[i]);
+    std::filesystem::create_directory(host_test::FsPath(folder));
+    ASSERT_TRUE(WriteFileBytes(folder + "/wincmd.ini",
+                               std::string("[Configuration]\nLanguageIni=LANG_") + codes[i] + ".LNG\n"));
+    ASSERT_TRUE(WriteFileBytes(folder + "/contplug.ini", "[Quillet]\n"));
+    contplug[i] = folder + "/contplug.ini";
+  }
+  // Another host thread translates all the while.
+  std::atomic<bool> done{false};
+  std::atomic<int> refreshes{0};
+  std::thread translator([&] {
+    while (!done.load()) {
+      RefreshLanguageCache();
+      refreshes.fetch_add(1);
+    }
+  });
+  int lost = 0;
+  for (int round = 0; round < 300; ++round) {
+    ContentDefaultParamStruct params = {};
+    params.size = sizeof params;
+    contplug[round % 2].copy(params.DefaultIniName, sizeof params.DefaultIniName - 1);
+    ContentSetDefaultParams(&params);
+    // The refresh under way when the host spoke, and one begun after it.
+    const int seen = refreshes.load();
+    while (refreshes.load() < seen + 2) std::this_thread::yield();
+    if (GetCurrentLanguage() != codes[round % 2]) ++lost;
+  }
+  done = true;
+  translator.join();
+  EXPECT_EQ(lost, 0) << "times the host's configuration was lost, of 300";
 }
 
 }  // namespace

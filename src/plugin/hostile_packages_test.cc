@@ -24,6 +24,7 @@
 #include "plugin/text_conversion.h"
 #include "support/docx_fixture.h"
 #include "support/peak_memory.h"
+#include "support/sanitizers.h"
 
 namespace {
 
@@ -146,28 +147,17 @@ void ExpectFields(const std::string& what, const std::string& path, const KeptVa
   ClearDocumentCache();
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 /// ExpectFields, checking also that the resident set rose by less than
 /// `bound` bytes meanwhile, where that can be measured.
 void ExpectFieldsWithin(const std::string& what, const std::string& path, const KeptValues& kept, uint64_t bound) {
   uint64_t growth = 0;
   std::string why;
   const bool measured = MeasurePeakGrowth([&] { ExpectFields(what, path, kept); }, &growth, &why);
-  // The sanitizer's allocator keeps freed blocks in quarantine and pads
-  // every block, so its resident set says nothing about ours.
-  if (kAddressSanitizer) why = "the address sanitizer changes what is resident";
-  if (kAddressSanitizer || !measured) {
+  // The address sanitizer keeps freed blocks in quarantine and pads every
+  // block; the thread sanitizer maps shadow memory: their resident set says
+  // nothing about ours.
+  if (kAddressSanitizer || kThreadSanitizer) why = "a sanitizer runtime changes what is resident";
+  if (kAddressSanitizer || kThreadSanitizer || !measured) {
     std::cout << "[ NOTE     ] memory of \"" << what << "\" not checked: " << why << "\n";
     return;
   }
