@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,6 +71,7 @@ TEST(RewriterCrash, AKillAtAnyStepNeverDamagesTheDocument) {
     for (int occurrence = 1; occurrence <= FileStepCount(step); ++occurrence) kills.emplace_back(step, occurrence);
   }
   ASSERT_FALSE(kills.empty());
+  std::cout << "[ NOTE     ] " << kills.size() << " children killed, one before each step taken by the edit\n";
 
   for (const auto& [step, occurrence] : kills) {
     std::string fault = FileFaultText(step, occurrence, FileFault::kKill);

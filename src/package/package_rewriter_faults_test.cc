@@ -4,6 +4,7 @@
 // occurrence of each step is made to fail in turn.
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -80,6 +81,7 @@ TEST_F(RewriterFaults, AFailureAtAnyStepLeavesTheDocumentAsItWas) {
   }
   // Every step of the list failed at least once above.
   EXPECT_GE(failures, static_cast<int>(kSteps.size()));
+  std::cout << "[ NOTE     ] " << failures << " failures injected, one per step taken by the edit\n";
 }
 
 }  // namespace
