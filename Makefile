@@ -1,6 +1,6 @@
 # The front door. Everything installs what it needs first (scripts/install-deps
 # is idempotent), then drives the CMake presets.
-.PHONY: all deps deps-native linux win64 win32 asan check demo clean bench release
+.PHONY: all deps deps-native linux win64 win32 asan tsan check demo clean bench release fuzz
 
 all: linux
 
@@ -10,15 +10,16 @@ deps:
 deps-native:
 	@scripts/install-deps --native
 
-linux win64 win32 asan: deps
+linux win64 win32 asan tsan: deps
 	cmake --preset $@ >/dev/null
 	cmake --build --preset $@
 
 # Builds all three targets and runs the whole suite natively, under wine64
-# and wine (32-bit), and again under AddressSanitizer + UBSan. The Windows
-# runs get a virtual display of their own for the dialog tests.
+# and wine (32-bit), again under AddressSanitizer + UBSan and under
+# ThreadSanitizer, then gives every fuzz target a short run on its seeds.
+# The Windows runs get a virtual display of their own for the dialog tests.
 check: deps
-	@set -e; for p in linux win64 win32 asan; do \
+	@set -e; for p in linux win64 win32 asan tsan; do \
 	  echo "==== $$p"; \
 	  cmake --preset $$p >/dev/null; \
 	  cmake --build --preset $$p; \
@@ -27,6 +28,17 @@ check: deps
 	    *) ctest --preset $$p ;; \
 	  esac; \
 	done
+	@echo "==== fuzz"
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz
+	scripts/run-fuzz 30
+
+# Longer fuzzing campaigns: FUZZ_SECONDS per target (default 10 minutes).
+FUZZ_SECONDS ?= 600
+fuzz: deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz
+	scripts/run-fuzz $(FUZZ_SECONDS)
 
 # The quick start needs only the Linux tool chain.
 demo: deps-native
@@ -54,4 +66,4 @@ release: deps
 	scripts/check-release
 
 clean:
-	rm -rf build/linux build/win64 build/win32 build/asan build/release-* build/bench dist
+	rm -rf build/linux build/win64 build/win32 build/asan build/tsan build/fuzz build/release-* build/bench dist

@@ -2,6 +2,7 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -80,6 +81,19 @@ const char* Find(const char* p, const char* end, const char* token, size_t lengt
 
 enum class TagRead { kComplete, kIncomplete, kInvalid };
 
+// A start tag naming an attribute twice is an error for tinyxml2. Sorted
+// rather than compared pairwise: a tag of a hundred thousand attributes took
+// minutes that way, and again for every piece it spanned.
+bool HasRepeatedName(std::vector<Span>* names) {
+  std::sort(names->begin(), names->end(), [](const Span& a, const Span& b) {
+    if (a.size != b.size) return a.size < b.size;
+    return std::memcmp(a.data, b.data, a.size) < 0;
+  });
+  return std::adjacent_find(names->begin(), names->end(), [](const Span& a, const Span& b) {
+           return a.size == b.size && std::memcmp(a.data, b.data, a.size) == 0;
+         }) != names->end();
+}
+
 // Reads a start tag from p (at its name) up to and including ">" or "/>".
 // kIncomplete when the piece ends inside it.
 TagRead ReadStartTag(const char* p, const char* end, std::vector<Span>* names, XmlStartTag* tag, const char** after) {
@@ -106,12 +120,9 @@ TagRead ReadStartTag(const char* p, const char* end, std::vector<Span>* names, X
       const void* close = std::memchr(p + 1, *p, static_cast<size_t>(end - p - 1));
       if (!close) return TagRead::kIncomplete;
       p = static_cast<const char*>(close) + 1;
-      for (const Span& earlier : *names) {
-        if (earlier.size == attribute.size && std::memcmp(earlier.data, attribute.data, attribute.size) == 0)
-          return TagRead::kInvalid;
-      }
       names->push_back(attribute);
     } else if (*p == '>') {
+      if (HasRepeatedName(names)) return TagRead::kInvalid;
       tag->attributesLength = static_cast<size_t>(p - tag->attributes);
       tag->selfClosing = false;
       *after = p + 1;
@@ -119,6 +130,7 @@ TagRead ReadStartTag(const char* p, const char* end, std::vector<Span>* names, X
     } else if (*p == '/') {
       if (p + 1 >= end) return TagRead::kIncomplete;
       if (p[1] != '>') return TagRead::kInvalid;
+      if (HasRepeatedName(names)) return TagRead::kInvalid;
       tag->attributesLength = static_cast<size_t>(p - tag->attributes);
       tag->selfClosing = true;
       *after = p + 2;

@@ -186,6 +186,31 @@ TEST(XmlElementScanTest, GivesTheSameResultWhateverThePieces) {
   }
 }
 
+// A start tag of two hundred thousand attributes, fed in pieces as the word-
+// part walk feeds it, once held the field reading for a quarter of an hour:
+// each attribute was compared with every earlier one, for every piece. The
+// answer is the same as for a small tag: read, or left to the parser when a
+// name comes back.
+TEST(XmlElementScanTest, ReadsAStartTagOfVeryManyAttributes) {
+  std::string attributes;
+  for (int i = 0; i < 200000; ++i) attributes += " n" + std::to_string(i) + "=\"\"";
+  const struct {
+    std::string text;
+    XmlScanOutcome outcome;
+  } cases[] = {
+      {"<a" + attributes + " b=\"x\"/>", XmlScanOutcome::kAccepted},
+      {"<a" + attributes + " n0=\"x\"/>", XmlScanOutcome::kUndecided},         // the first name again, last
+      {"<a><b" + attributes + " n199999='x'></b></a>", XmlScanOutcome::kUndecided},  // the last name twice
+  };
+  for (const auto& c : cases) {
+    const ScanResult result = ScanInPieces(c.text, 65536);
+    EXPECT_EQ(result.outcome, c.outcome) << c.text.substr(c.text.size() - 40);
+    if (c.outcome == XmlScanOutcome::kAccepted) {
+      EXPECT_EQ(result.signature, "1<a b=[x]>/1");
+    }
+  }
+}
+
 // Many damaged variants of Word-like text: whatever the scan accepts must be
 // exactly what tinyxml2 makes of it.
 TEST(XmlElementScanTest, AgreesWithTinyxml2OnDamagedText) {

@@ -91,9 +91,11 @@ std::string UnescapeXml(const std::string& text) {
     }
     size_t q = text.find(';', p + 1);
     if (q == std::string::npos) {
-      out.push_back('&');
-      ++p;
-      continue;
+      // No later "&" can find a ";" either, so the rest is copied as it is.
+      // Searching again from each one made a long value of bare "&" take
+      // minutes (a few kilobytes of package held megabytes of them).
+      out.append(text, p, std::string::npos);
+      break;
     }
     const std::string name = text.substr(p + 1, q - p - 1);
     unsigned long codePoint = 0;

@@ -35,6 +35,7 @@ TEST(XmlEscapingTest, UnescapeReferences) {
       {"&AMP;", "&AMP;"},                  // names are case-sensitive
       {"&;", "&;"},                        // empty name
       {"Tom & Jerry", "Tom & Jerry"},      // no semicolon after the ampersand
+      {"&lt;&amp; & x &", "<& & x &"},     // references before the last ";" still count
       {"&amplt;", "&amplt;"},              // whole name must match
       {"&amp;lt;", "&lt;"},                // one pass only
       {"a & b &amp; c;", "a & b &amp; c;"},  // the name runs to the first ";", blanks included
@@ -42,6 +43,14 @@ TEST(XmlEscapingTest, UnescapeReferences) {
       {"&#x0x41;", "A"},                   // and a 0x prefix in hexadecimal
   };
   for (const Case& c : cases) EXPECT_EQ(UnescapeXml(c.in), c.out) << c.in;
+}
+
+// An author value of megabytes of bare "&" (a few kilobytes once deflated in
+// a package) once kept the renaming busy for minutes: every "&" searched the
+// rest of the value for a ";" again. Without a ";" the rest reads as written.
+TEST(XmlEscapingTest, UnescapeOfManyBareAmpersandsReadsThemAsWritten) {
+  const std::string bare(16u << 20, '&');
+  EXPECT_EQ(UnescapeXml("&quot;" + bare), "\"" + bare);
 }
 
 TEST(XmlEscapingTest, EscapeThenUnescapeRoundTrips) {
