@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "package/xml_parsing.h"
+
 using tinyxml2::XMLDocument;
 using tinyxml2::XMLElement;
 using tinyxml2::XMLNode;
@@ -14,7 +16,7 @@ namespace {
 
 // Parses the text as far as its first NUL byte; an empty text does not parse.
 bool ParseUpToNul(const std::string& text, XMLDocument* document) {
-  if (text.empty()) return false;
+  if (text.empty() || !IsWithinXmlBounds(text)) return false;
   return document->Parse(text.c_str()) == tinyxml2::XML_SUCCESS;
 }
 
@@ -119,6 +121,7 @@ bool ParseXmlText(const std::string& text, XMLDocument* document) {
   if (text.empty()) return false;
   size_t start = 0;
   if (text.size() >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0) start = 3;
+  if (!IsWithinXmlBounds(text)) return false;
   return document->Parse(text.data() + start, text.size() - start) == tinyxml2::XML_SUCCESS;
 }
 

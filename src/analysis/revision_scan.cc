@@ -11,6 +11,7 @@
 #include "analysis/word_parts_walk.h"
 #include "analysis/xml_element_scan.h"
 #include "package/package_reader.h"
+#include "package/xml_parsing.h"
 #include "plugin/stop_flag.h"
 
 using tinyxml2::XMLElement;
@@ -285,7 +286,9 @@ PartOutcome ReadWordPart(const std::string& text, PartReading* reading) {
   const bool wantHiddenText = reading->wantHiddenText;
   *reading = PartReading();
   tinyxml2::XMLDocument document;
-  if (document.Parse(text.c_str()) != tinyxml2::XML_SUCCESS) return PartOutcome::kNotParsed;
+  if (!IsWithinXmlBounds(text) || document.Parse(text.c_str()) != tinyxml2::XML_SUCCESS) {
+    return PartOutcome::kNotParsed;
+  }
   bool stopped = false;
   if (stopAware) {
     VisitRevisionElements(document.FirstChildElement(), &reading->revisions, &stopped);
@@ -470,7 +473,9 @@ StreamedPart StreamWordPart(const PackageArchive& archive, uint64_t index, bool 
 // read before: tinyxml2 over the whole text.
 PartOutcome ReadPartTree(const std::string& text, RevisionData* revisions) {
   tinyxml2::XMLDocument document;
-  if (document.Parse(text.c_str()) != tinyxml2::XML_SUCCESS) return PartOutcome::kNotParsed;
+  if (!IsWithinXmlBounds(text) || document.Parse(text.c_str()) != tinyxml2::XML_SUCCESS) {
+    return PartOutcome::kNotParsed;
+  }
   bool stopped = false;
   VisitRevisionElements(document.FirstChildElement(), revisions, &stopped);
   return stopped ? PartOutcome::kStopped : PartOutcome::kRead;

@@ -12,6 +12,7 @@
 
 #include "package/package_archive_data.h"
 #include "package/stored_entry_names.h"
+#include "package/xml_parsing.h"
 #include "platform/platform.h"
 
 const char StandardXmlDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -329,7 +330,7 @@ void ForEachWordXmlPart(const std::string& path, const std::function<void(tinyxm
     if (!ExtractPackageEntry(archive, i, &text) || text.empty()) continue;
     tinyxml2::XMLDocument document;
     // The parser takes the text up to its first NUL byte.
-    if (document.Parse(text.c_str()) != tinyxml2::XML_SUCCESS) continue;
+    if (!IsWithinXmlBounds(text) || document.Parse(text.c_str()) != tinyxml2::XML_SUCCESS) continue;
     visitor(document.FirstChildElement());
   }
 }

@@ -774,6 +774,34 @@ TEST(HostilePackages, DeepNestingIsRefusedPartByPart) {
   }
 }
 
+TEST(HostilePackages, AnElementOfVeryManyAttributesIsRefused) {
+  // tinyxml2 checks each attribute against all earlier ones of its element:
+  // this tag alone would hold the reading for minutes.
+  std::string crowded = "<w:x";
+  for (int i = 0; i < 100000; ++i) crowded += " a" + std::to_string(i) + "=\"\"";
+  crowded += "/>";
+  TempDir dir;
+  const std::string path = dir.File("crowded.docx");
+  const struct {
+    const char* what;
+    const char* entry;
+    std::string text;
+    KeptValues kept;
+  } cases[] = {
+      {"core properties", kCorePropertiesEntry, CoreXml("<dc:title>Crowded</dc:title>" + crowded),
+       Join({kAppValues, kSettingsValues, kDocumentValues})},
+      {"settings", kSettingsEntry, SettingsXml("<w:trackRevisions/>" + crowded),
+       Join({kCoreValues,
+             kAppValues,
+             kDocumentValues,
+             {{FIELD_DOCUMENT_PROTECTION, "text:" + TranslatePluginText("Error parsing settings.xml")}}})},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(WriteDocx(path, SoundEntriesWith({{c.entry, c.text}})));
+    ExpectFields(std::string(c.what) + " with an element of 100000 attributes", path, c.kept);
+  }
+}
+
 std::string Utf16(const std::string& ascii, bool bigEndian) {
   std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
   for (char c : ascii) {
