@@ -23,6 +23,7 @@
 #include "peak_memory.h"
 #include "physical_limit.h"
 #include "platform/platform.h"
+#include "plugin/field_catalogue.h"
 #include "support/corpus.h"
 
 namespace {
@@ -140,6 +141,41 @@ benchmark::internal::Benchmark* Configure(benchmark::internal::Benchmark* b, boo
 
 // ---------------------------------------------------------------- benchmarks
 
+std::vector<int> AllFieldsBut(int left) {
+  std::vector<int> fields;
+  for (int field = 0; field < 34; ++field) {
+    if (field != left) fields.push_back(field);
+  }
+  return fields;
+}
+
+// Requests the fields in turn from the file just read, the cache holding it;
+// after the last field the next file of the set is read (untimed).
+void RegisterWarm(const std::string& name, const FileSet* s, const std::vector<int>& fields) {
+  benchmark::RegisterBenchmark(name.c_str(),
+                               [s, fields](benchmark::State& state) {
+                                 size_t file = 0;
+                                 size_t next = 0;
+                                 ForgetCachedFile();
+                                 ReadAllFields(s->hostPaths[file]);
+                                 for (auto _ : state) {
+                                   benchmark::DoNotOptimize(ReadField(s->hostPaths[file], fields[next]));
+                                   if (++next == fields.size()) {
+                                     next = 0;
+                                     if (s->hostPaths.size() > 1) {
+                                       state.PauseTiming();
+                                       file = (file + 1) % s->hostPaths.size();
+                                       ReadAllFields(s->hostPaths[file]);
+                                       state.ResumeTiming();
+                                     }
+                                   }
+                                 }
+                               })
+      ->UseRealTime()
+      ->Unit(benchmark::kMicrosecond)
+      ->Repetitions(Repetitions());
+}
+
 void RegisterReading(const FileSet& set, bool heavy) {
   const FileSet* s = &set;
   Configure(benchmark::RegisterBenchmark(("baseline/" + set.name).c_str(),
@@ -171,29 +207,12 @@ void RegisterReading(const FileSet& set, bool heavy) {
                                          }),
             heavy);
   // One more field of the file just read: every field in turn, the cache
-  // holding the file. For a set of many files each gets its turn.
-  benchmark::RegisterBenchmark(("warm/" + set.name).c_str(),
-                               [s](benchmark::State& state) {
-                                 size_t file = 0;
-                                 int field = 0;
-                                 ForgetCachedFile();
-                                 ReadAllFields(s->hostPaths[file]);
-                                 for (auto _ : state) {
-                                   benchmark::DoNotOptimize(ReadField(s->hostPaths[file], field));
-                                   if (++field == 34) {
-                                     field = 0;
-                                     if (s->hostPaths.size() > 1) {
-                                       state.PauseTiming();
-                                       file = (file + 1) % s->hostPaths.size();
-                                       ReadAllFields(s->hostPaths[file]);
-                                       state.ResumeTiming();
-                                     }
-                                   }
-                                 }
-                               })
-      ->UseRealTime()
-      ->Unit(benchmark::kMicrosecond)
-      ->Repetitions(Repetitions());
+  // holding the file. For a set of many files each gets its turn. The
+  // protection kind is measured apart: it is looked up in the language file
+  // and logged on every call, which the other fields never are.
+  RegisterWarm("warm/" + set.name, s, AllFieldsBut(-1));
+  RegisterWarm("warm-untranslated/" + set.name, s, AllFieldsBut(FIELD_DOCUMENT_PROTECTION));
+  RegisterWarm("warm-protection/" + set.name, s, {FIELD_DOCUMENT_PROTECTION});
 }
 
 void RegisterEditing(const std::string& label, const std::string& original, bool heavy) {
@@ -210,6 +229,19 @@ void RegisterEditing(const std::string& label, const std::string& original, bool
                                              state.PauseTiming();
                                              RemoveFile(scratch);
                                              state.ResumeTiming();
+                                           }
+                                         }),
+            heavy);
+  // The same copy put in the place of an older copy, as an edit puts its new
+  // package in the place of the document: the file system then also releases
+  // the replaced file, which the plain copy never has to.
+  const std::string replaced = copy + ".replaced";
+  if (!CopyFileFlushed(original, replaced)) std::fprintf(stderr, "cannot copy %s\n", replaced.c_str());
+  Configure(benchmark::RegisterBenchmark(("copy-replace/" + label).c_str(),
+                                         [copy, scratch, replaced](benchmark::State& state) {
+                                           for (auto _ : state) {
+                                             if (!CopyFileFlushed(copy, scratch) || !ReplaceFileWith(scratch, replaced))
+                                               state.SkipWithError("copy and replace failed");
                                            }
                                          }),
             heavy);
@@ -275,6 +307,11 @@ void PrintReport(const std::vector<FileSet>& sets, const std::vector<int>& sizes
     const double warm = Seconds("warm/" + set.name);
     Verdict("warm field, " + set.name + " (x the file's cold load)", coldPerFile > 0 ? warm / coldPerFile : 0, 0.001,
             "");
+    const double untranslated = Seconds("warm-untranslated/" + set.name);
+    const double protection = Seconds("warm-protection/" + set.name);
+    Verdict("  of it, the 33 untranslated fields", coldPerFile > 0 ? untranslated / coldPerFile : 0, 0.001, "");
+    std::printf("    and the protection kind alone (language file read, log line written): %.2f us, %.4g\n",
+                protection * 1e6, coldPerFile > 0 ? protection / coldPerFile : 0);
   }
   if (std::count(sizes.begin(), sizes.end(), 1) && std::count(sizes.begin(), sizes.end(), 100)) {
     const FileSet* one = nullptr;
@@ -312,6 +349,9 @@ void PrintReport(const std::vector<FileSet>& sets, const std::vector<int>& sizes
     const double copy = Seconds("copy/" + label);
     Verdict("edit title, generated-" + label + " (x copying the file)",
             copy > 0 ? Seconds("edit-title/" + label) / copy : 0, 1.5, "x");
+    const double copyReplace = Seconds("copy-replace/" + label);
+    std::printf("    against a copy that replaces an older copy (%.2f ms): %.3fx\n", copyReplace * 1e3,
+                copyReplace > 0 ? Seconds("edit-title/" + label) / copyReplace : 0);
   }
 }
 
