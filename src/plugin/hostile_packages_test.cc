@@ -736,6 +736,31 @@ TEST(HostilePackages, FilesThatAreNoPackage) {
   ExpectFields("a folder", folder, {});
 }
 
+// A part that ends in `tail` after readable values, for each part whose
+// refusal shows: a refused part gives none of its values.
+struct RefusedPart {
+  const char* what;
+  const char* entry;
+  std::string text;
+  KeptValues kept;
+};
+
+std::vector<RefusedPart> PartsEndingIn(const std::string& tail) {
+  return {
+      {"main document", kDocumentEntry,
+       DocumentXml("<w:p><w:ins w:id=\"1\" w:author=\"Ann\"><w:r><w:t>a</w:t></w:r></w:ins></w:p>" + tail),
+       Join({kCoreValues, kAppValues, kSettingsValues})},
+      {"core properties", kCorePropertiesEntry, CoreXml("<dc:title>Refused</dc:title>" + tail),
+       Join({kAppValues, kSettingsValues, kDocumentValues})},
+      // A settings part that does not parse says so in the protection field.
+      {"settings", kSettingsEntry, SettingsXml("<w:trackRevisions/>" + tail),
+       Join({kCoreValues,
+             kAppValues,
+             kDocumentValues,
+             {{FIELD_DOCUMENT_PROTECTION, "text:" + TranslatePluginText("Error parsing settings.xml")}}})},
+  };
+}
+
 TEST(HostilePackages, DeepNestingIsRefusedPartByPart) {
   auto nested = [](int depth) {
     std::string text;
@@ -747,27 +772,7 @@ TEST(HostilePackages, DeepNestingIsRefusedPartByPart) {
   TempDir dir;
   const std::string path = dir.File("deep.docx");
   for (int depth : {10000, 100000}) {
-    const std::string deep = nested(depth);
-    // Readable values placed before the nesting: a refused part gives none of them.
-    const struct {
-      const char* what;
-      const char* entry;
-      std::string text;
-      KeptValues kept;
-    } cases[] = {
-        {"main document", kDocumentEntry,
-         DocumentXml("<w:p><w:ins w:id=\"1\" w:author=\"Ann\"><w:r><w:t>a</w:t></w:r></w:ins></w:p>" + deep),
-         Join({kCoreValues, kAppValues, kSettingsValues})},
-        {"core properties", kCorePropertiesEntry, CoreXml("<dc:title>Deep</dc:title>" + deep),
-         Join({kAppValues, kSettingsValues, kDocumentValues})},
-        // A settings part that does not parse says so in the protection field.
-        {"settings", kSettingsEntry, SettingsXml("<w:trackRevisions/>" + deep),
-         Join({kCoreValues,
-               kAppValues,
-               kDocumentValues,
-               {{FIELD_DOCUMENT_PROTECTION, "text:" + TranslatePluginText("Error parsing settings.xml")}}})},
-    };
-    for (const auto& c : cases) {
+    for (const RefusedPart& c : PartsEndingIn(nested(depth))) {
       ASSERT_TRUE(WriteDocx(path, SoundEntriesWith({{c.entry, c.text}})));
       ExpectFields(std::string(c.what) + " nested " + std::to_string(depth) + " deep", path, c.kept);
     }
@@ -776,27 +781,15 @@ TEST(HostilePackages, DeepNestingIsRefusedPartByPart) {
 
 TEST(HostilePackages, AnElementOfVeryManyAttributesIsRefused) {
   // tinyxml2 checks each attribute against all earlier ones of its element:
-  // this tag alone would hold the reading for minutes.
+  // this tag alone would hold the reading for minutes. The main document is
+  // read by the word-part scan instead (xml_element_scan_test.cc has its case).
   std::string crowded = "<w:x";
   for (int i = 0; i < 100000; ++i) crowded += " a" + std::to_string(i) + "=\"\"";
   crowded += "/>";
   TempDir dir;
   const std::string path = dir.File("crowded.docx");
-  const struct {
-    const char* what;
-    const char* entry;
-    std::string text;
-    KeptValues kept;
-  } cases[] = {
-      {"core properties", kCorePropertiesEntry, CoreXml("<dc:title>Crowded</dc:title>" + crowded),
-       Join({kAppValues, kSettingsValues, kDocumentValues})},
-      {"settings", kSettingsEntry, SettingsXml("<w:trackRevisions/>" + crowded),
-       Join({kCoreValues,
-             kAppValues,
-             kDocumentValues,
-             {{FIELD_DOCUMENT_PROTECTION, "text:" + TranslatePluginText("Error parsing settings.xml")}}})},
-  };
-  for (const auto& c : cases) {
+  for (const RefusedPart& c : PartsEndingIn(crowded)) {
+    if (std::string(c.entry) == kDocumentEntry) continue;
     ASSERT_TRUE(WriteDocx(path, SoundEntriesWith({{c.entry, c.text}})));
     ExpectFields(std::string(c.what) + " with an element of 100000 attributes", path, c.kept);
   }
