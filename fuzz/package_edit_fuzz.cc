@@ -23,24 +23,22 @@ const char16_t* const kTexts[] = {u"Quillet", u"", u"a & b < c > \"d\" 'e'", u"\
                                   u"]]><!--x-->&amp;"};
 constexpr size_t kTextCount = sizeof kTexts / sizeof kTexts[0];
 
-const char* const kChoices[] = {"Yes", "No", "Enabled", "Disabled", "Personal information", "Date and time",
-                                "Personal information, Date and time"};
+const char* const kChoices[] = {
+    "Yes", "No", "Enabled", "Disabled", "Personal information", "Date and time", "Personal information, Date and time"};
 
-const char16_t* const kProtections[] = {
-    u"Read-only|", u"Filling in forms|", u"Comments|", u"Tracked changes|", u"No protection|",
-    u"Read-only|secret", u"No protection", u"Unknown kind|x"};
+const char16_t* const kProtections[] = {u"Read-only|",     u"Filling in forms|", u"Comments|",     u"Tracked changes|",
+                                        u"No protection|", u"Read-only|secret",  u"No protection", u"Unknown kind|x"};
 constexpr size_t kProtectionCount = sizeof kProtections / sizeof kProtections[0];
 
 const char16_t* const kRenamings[] = {
     u"Quillet",  // every author
-    u"Author|Quillet", u"|Quillet", u"a|b", u"PAIR\tAuthor\tQuillet\nALL\tOther",
-    u"PAIR\t&amp;\t\"<'\r\nPAIR\tx\t", u"ALL\t\u00e9\u2603"};
+    u"Author|Quillet",   u"|Quillet", u"a|b", u"PAIR\tAuthor\tQuillet\nALL\tOther", u"PAIR\t&amp;\t\"<'\r\nPAIR\tx\t",
+    u"ALL\t\u00e9\u2603"};
 constexpr size_t kRenamingCount = sizeof kRenamings / sizeof kRenamings[0];
 
 // The text fields, date fields and number fields a host may set.
-constexpr int kTextFields[] = {FIELD_TITLE,    FIELD_SUBJECT,        FIELD_AUTHOR,        FIELD_MANAGER,
-                               FIELD_COMPANY,  FIELD_KEYWORDS,       FIELD_COMMENTS,      FIELD_HYPERLINK_BASE,
-                               FIELD_LAST_SAVED_BY};
+constexpr int kTextFields[] = {FIELD_TITLE,    FIELD_SUBJECT,  FIELD_AUTHOR,         FIELD_MANAGER,      FIELD_COMPANY,
+                               FIELD_KEYWORDS, FIELD_COMMENTS, FIELD_HYPERLINK_BASE, FIELD_LAST_SAVED_BY};
 constexpr int kDateFields[] = {FIELD_CREATED, FIELD_MODIFIED, FIELD_PRINTED};
 constexpr int kNumberFields[] = {FIELD_REVISION_NUMBER, FIELD_TOTAL_EDITING_TIME};
 
@@ -134,6 +132,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   return 0;
 }
 
-extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed) {
-  return MutatePackage(data, size, maxSize, seed, 2);
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int randomSeed) {
+  return MutatePackage(data, size, maxSize, randomSeed, 2);
 }

@@ -138,8 +138,8 @@ bool IsMarkup(const std::string& name) {
 
 }  // namespace
 
-size_t MutatePackage(uint8_t* data, size_t size, size_t maxSize, unsigned int seed, size_t prefix) {
-  std::minstd_rand random(seed);
+size_t MutatePackage(uint8_t* data, size_t size, size_t maxSize, unsigned int randomSeed, size_t prefix) {
+  std::minstd_rand random(randomSeed);
   Entries entries;
   if (size <= prefix || random() % 5 == 0 || !ReadEntries(data + prefix, size - prefix, &entries)) {
     return LLVMFuzzerMutate(data, size, maxSize);
@@ -148,7 +148,8 @@ size_t MutatePackage(uint8_t* data, size_t size, size_t maxSize, unsigned int se
   for (size_t i = 0; i < entries.size(); ++i) {
     if (IsMarkup(entries[i].first)) markup.push_back(i);
   }
-  const size_t pick = markup.empty() || random() % 8 == 0 ? random() % entries.size() : markup[random() % markup.size()];
+  const size_t pick =
+      markup.empty() || random() % 8 == 0 ? random() % entries.size() : markup[random() % markup.size()];
   switch (random() % 16) {
     case 0:
       MutateText(&entries[pick].first, 16);

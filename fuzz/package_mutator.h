@@ -11,4 +11,4 @@
 /// the target's own parameters and the rest a package. Mostly one entry of
 /// the package is mutated (or its name, or an entry is dropped or doubled);
 /// sometimes, or when the bytes are no readable package, the bytes as a whole.
-size_t MutatePackage(uint8_t* data, size_t size, size_t maxSize, unsigned int seed, size_t prefix);
+size_t MutatePackage(uint8_t* data, size_t size, size_t maxSize, unsigned int randomSeed, size_t prefix);

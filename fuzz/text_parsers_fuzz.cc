@@ -63,8 +63,8 @@ void CheckRenameRequest(const std::string& text) {
   renaming.allAuthorsName = "left over";
   renaming.pairs.emplace_back("left", "over");
   ParseRenameRequest(request, &renaming);
-  const bool structured = request.find(u"PAIR\t") != std::u16string::npos ||
-                          request.find(u"ALL\t") != std::u16string::npos;
+  const bool structured =
+      request.find(u"PAIR\t") != std::u16string::npos || request.find(u"ALL\t") != std::u16string::npos;
   for (const auto& pair : renaming.pairs) {
     if (pair.first.empty() || pair.second.empty()) Fail("a renaming pair with an empty name");
     if (!IsValidUtf8(pair.first) || !IsValidUtf8(pair.second)) Fail("a renaming name is no UTF-8");
@@ -72,8 +72,7 @@ void CheckRenameRequest(const std::string& text) {
                        pair.second.find_first_of("\t\n\r") != std::string::npos)) {
       Fail("a structured renaming name holds a separator");
     }
-    if (pair == std::make_pair(std::string("left"), std::string("over")) &&
-        text.find("left") == std::string::npos) {
+    if (pair == std::make_pair(std::string("left"), std::string("over")) && text.find("left") == std::string::npos) {
       Fail("a previous request's pair survived");
     }
   }

@@ -120,8 +120,7 @@ constexpr SettingsChoice kSettings[] = {
     {"w:linkStyles", "linkStyles", "<w:linkStyles w:val=\"true\"/>"},
     {"w:removePersonalInformation", "removePersonalInformation", "<w:removePersonalInformation w:val=\"true\"/>"},
     {"w:removeDateAndTime", "removeDateAndTime", "<w:removeDateAndTime w:val=\"true\"/>"},
-    {"w:documentProtection", "documentProtection",
-     "<w:documentProtection w:edit=\"readOnly\" w:enforcement=\"1\"/>"},
+    {"w:documentProtection", "documentProtection", "<w:documentProtection w:edit=\"readOnly\" w:enforcement=\"1\"/>"},
     {"w:zoom", "zoom", "<w:zoom w:percent=\"100\"/>"},
     {"w:unlisted", "unlisted", "<w:unlisted/>"},
 };
@@ -187,8 +186,8 @@ void CheckRenaming(uint8_t choice, const std::string& value, const std::string& 
   const bool changed = ReplaceAttributeValues(&after, name, renaming);
   if (changed != (after != before)) Fail("ReplaceAttributeValues misreports whether it changed the text");
 
-  size_t i = 0;  // in before
-  size_t o = 0;  // in after
+  size_t i = 0;       // in before
+  size_t o = 0;       // in after
   size_t synced = 0;  // where the last replaced value ended, in before
   for (;;) {
     while (i < before.size() && o < after.size() && before[i] == after[o]) ++i, ++o;

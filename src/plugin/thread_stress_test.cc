@@ -159,12 +159,12 @@ bool Contains(const std::vector<Answer>& answers, const Answer& a) {
 
 // ---------------------------------------------------------------- fixtures
 
-std::string Paragraphs(int count, int seed) {
+std::string Paragraphs(int count, int shift) {
   std::string body;
   for (int i = 0; i < count; ++i) {
-    const std::string author = "Reviser " + std::to_string((i + seed) % 5);
+    const std::string author = "Reviser " + std::to_string((i + shift) % 5);
     const std::string id = std::to_string(i);
-    switch ((i + seed) % 4) {
+    switch ((i + shift) % 4) {
       case 0:
         body += "<w:p><w:ins w:id=\"" + id + "\" w:author=\"" + author + "\"><w:r><w:t>added words " + id +
                 "</w:t></w:r></w:ins></w:p>";
