@@ -101,43 +101,9 @@ std::string FreshDocumentPath() {
   return FuzzFolder() + "/doc" + std::to_string(++counter) + ".docx";
 }
 
-bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
-  return std::fclose(file) == 0 && written;
-}
-
-bool ReadWholeFile(const std::string& path, std::string* bytes) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  bytes->clear();
-  char chunk[65536];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->append(chunk, got);
-  const bool ok = !std::ferror(file);
-  std::fclose(file);
-  return ok;
-}
-
 void RemoveIfPresent(const std::string& path) {
   std::error_code error;
   fs::remove(path, error);
-}
-
-std::vector<std::string> FolderEntries() {
-  std::vector<std::string> names;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(FuzzFolder(), error)) {
-    names.push_back(entry.path().filename().string());
-  }
-  return names;
-}
-
-std::u16string HostPath(const std::string& path) {
-  std::u16string wide;
-  if (!Utf8ToWide(path, &wide)) std::abort();
-  return wide;
 }
 
 void ReadEveryField(const std::u16string& hostPath) {

@@ -1,11 +1,14 @@
 // What the fuzz targets share: a private folder for the documents they write,
-// and the host's way of reading every field of a file.
+// and the host's way of reading every field of a file. Files are written,
+// read and listed with the test fixture's helpers (support/docx_fixture.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "support/docx_fixture.h"
 
 /// A private folder made once per process (ends without a separator),
 /// removed with everything in it when the process ends normally.
@@ -15,20 +18,8 @@ const std::string& FuzzFolder();
 /// plug-in's cache can never answer with a previous run's record.
 std::string FreshDocumentPath();
 
-/// Writes the bytes as the whole file; false on failure.
-bool WriteWholeFile(const std::string& path, const uint8_t* data, size_t size);
-
-/// The whole file; false when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::string* bytes);
-
 /// Deletes the file if it is there.
 void RemoveIfPresent(const std::string& path);
-
-/// Names of the entries of FuzzFolder().
-std::vector<std::string> FolderEntries();
-
-/// The path in the host's UTF-16 form.
-std::u16string HostPath(const std::string& path);
 
 /// Asks for every field 0..33 in every unit, wide and narrow, into buffers
 /// exactly as large as the maxlen passed, and traps on an answer that breaks

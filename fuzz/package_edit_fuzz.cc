@@ -8,11 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "fuzz_support.h"
 #include "package_mutator.h"
+#include "platform/platform.h"
 #include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
 #include "plugin/host_interface.h"
@@ -105,22 +105,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t choice = data[1];
   const std::string before(reinterpret_cast<const char*>(data + 2), size - 2);
   const std::string path = FreshDocumentPath();
-  if (!WriteWholeFile(path, data + 2, size - 2)) __builtin_trap();
-  const std::u16string hostPath = HostPath(path);
+  if (!WriteFileBytes(path, before)) __builtin_trap();
+  const std::u16string hostPath = U16(path);
 
   const int result = ChangeField(hostPath, route, choice);
   if (result != ft_setsuccess) {
-    std::string after;
-    if (!ReadWholeFile(path, &after)) {
+    if (!FileExists(path)) {
       std::fprintf(stderr, "fuzz: the document is gone after a failed change (%d)\n", result);
       __builtin_trap();
     }
-    if (after.size() != before.size() || std::memcmp(after.data(), before.data(), before.size()) != 0) {
+    if (ReadFileBytes(path) != before) {
       std::fprintf(stderr, "fuzz: a failed change (%d) altered the document\n", result);
       __builtin_trap();
     }
   }
-  for (const std::string& entry : FolderEntries()) {
+  for (const std::string& entry : FolderEntries(FuzzFolder())) {
     if (entry != FileName(path)) {
       std::fprintf(stderr, "fuzz: '%s' left beside the document\n", entry.c_str());
       __builtin_trap();

@@ -9,8 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = FreshDocumentPath();
-  if (!WriteWholeFile(path, data, size)) __builtin_trap();
-  const std::u16string hostPath = HostPath(path);
+  if (!WriteFileBytes(path, std::string(reinterpret_cast<const char*>(data), size))) __builtin_trap();
+  const std::u16string hostPath = U16(path);
   ReadEveryField(hostPath);
   ForgetDocument(hostPath);
   RemoveIfPresent(path);

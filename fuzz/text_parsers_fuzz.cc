@@ -122,7 +122,7 @@ void CheckProfile(const std::string& input) {
   file += planted;
 
   const std::string path = FuzzFolder() + "/profile.ini";
-  if (!WriteWholeFile(path, reinterpret_cast<const uint8_t*>(file.data()), file.size())) Fail("cannot write");
+  if (!WriteFileBytes(path, file)) Fail("cannot write");
   const std::u16string fallback = u"fallback";
   const std::u16string value = ReadProfileString(path, section, key, fallback, capacity);
   if (capacity == 0 ? !value.empty() : value.size() > capacity - 1) Fail("a profile value longer than allowed");

@@ -84,13 +84,6 @@ const RawEntry* FindRaw(const std::vector<RawEntry>& entries, const std::string&
   return nullptr;
 }
 
-std::vector<std::string> FilesIn(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& item : fs::directory_iterator(fs::u8path(dir))) names.push_back(item.path().filename().u8string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::string ArchiveComment(const std::string& path) {
   int error = 0;
   zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &error);
@@ -145,7 +138,7 @@ TEST(PackageRewriter, ReplacesEditedEntriesInPlaceAndCopiesTheRestAsStored) {
     }
   }
   EXPECT_EQ(ArchiveComment(path), "");
-  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"a.docx"});
+  EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"a.docx"});
 }
 
 TEST(PackageRewriter, AppendsNewNamesInByteOrderAndMatchesNamesExactly) {
@@ -169,7 +162,7 @@ TEST(PackageRewriter, AppendsNewNamesInByteOrderAndMatchesNamesExactly) {
   EXPECT_EQ(Entry(path, kDocumentEntry), document);
   EXPECT_EQ(Entry(path, kCorePropertiesEntry), "<core/>");
   EXPECT_EQ(Entry(path, "customXml/item1.xml"), "<c/>");
-  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"a.docx"});
+  EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"a.docx"});
 }
 
 TEST(PackageRewriter, KeepsStoredAndEmptyEntriesAsTheyWere) {
@@ -223,7 +216,7 @@ TEST(PackageRewriter, RefusesPackagesThatLackARequiredEntry) {
     std::string original = ReadFileBytes(path);
     EXPECT_FALSE(RewritePackagePart(path, kCorePropertiesEntry, "<core/>")) << missing;
     EXPECT_TRUE(ReadFileBytes(path) == original) << missing;
-    EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"a.docx"}) << missing;
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"a.docx"}) << missing;
   }
 }
 
@@ -234,7 +227,7 @@ TEST(PackageRewriter, LeavesFilesThatAreNoPackageAlone) {
   EXPECT_FALSE(RewritePackagePart(path, kCorePropertiesEntry, "<core/>"));
   EXPECT_EQ(ReadFileBytes(path), "just some text, not a ZIP archive at all\n");
   EXPECT_FALSE(RewritePackagePart(dir.File("missing.docx"), kCorePropertiesEntry, "<core/>"));
-  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"text.docx"});
+  EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"text.docx"});
 }
 
 TEST(PackageRewriter, FailsCleanlyWhenNoTemporaryFileCanBeMade) {
@@ -246,7 +239,7 @@ TEST(PackageRewriter, FailsCleanlyWhenNoTemporaryFileCanBeMade) {
   std::string original = ReadFileBytes(path);
   EXPECT_FALSE(RewritePackagePart(path, kCorePropertiesEntry, "<core/>"));
   EXPECT_TRUE(ReadFileBytes(path) == original);
-  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{name});
+  EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{name});
 }
 
 TEST(PackageRewriter, LeavesAReadOnlyPackageAlone) {
@@ -259,7 +252,7 @@ TEST(PackageRewriter, LeavesAReadOnlyPackageAlone) {
   EXPECT_FALSE(RewritePackagePart(path, kCorePropertiesEntry, "<core/>"));
   fs::permissions(fs::u8path(path), fs::perms::owner_write, fs::perm_options::add);
   EXPECT_TRUE(ReadFileBytes(path) == original);
-  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"a.docx"});
+  EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"a.docx"});
 }
 
 #ifndef _WIN32
@@ -275,7 +268,7 @@ TEST(PackageRewriter, LeavesAPackageInAReadOnlyFolderAlone) {
   if (!privileged) {
     EXPECT_FALSE(RewritePackagePart(path, kCorePropertiesEntry, "<core/>"));
     EXPECT_TRUE(ReadFileBytes(path) == original);
-    EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"a.docx"});
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"a.docx"});
   }
   fs::permissions(folder, fs::perms::owner_all);
   if (privileged) GTEST_SKIP() << "this user may write into read-only folders";

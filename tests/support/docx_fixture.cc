@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -112,6 +113,13 @@ bool WriteFileBytes(const std::string& path, const std::string& bytes) {
   return static_cast<bool>(out);
 }
 
+std::vector<std::string> FolderEntries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& item : fs::directory_iterator(fs::u8path(dir))) names.push_back(item.path().filename().u8string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 std::vector<std::string> ListEntries(const std::string& path) {
   std::vector<std::string> names;
   int error = 0;
@@ -131,8 +139,7 @@ TempDir::TempDir() {
   fs::path base = fs::temp_directory_path() / "quillet-tests";
   fs::create_directories(base);
   for (;;) {
-    fs::path candidate =
-        base / ("t" + std::to_string(CurrentProcessId()) + "-" + std::to_string(counter.fetch_add(1)));
+    fs::path candidate = base / ("t" + std::to_string(CurrentProcessId()) + "-" + std::to_string(counter.fetch_add(1)));
     std::error_code ec;
     if (fs::create_directory(candidate, ec)) {
       path_ = candidate.generic_u8string();

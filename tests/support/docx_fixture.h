@@ -37,6 +37,9 @@ std::string ReadFileBytes(const std::string& path);
 /// Writes bytes to a file.
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
 
+/// Names in a folder, sorted.
+std::vector<std::string> FolderEntries(const std::string& dir);
+
 /// Stored names of a package's entries in directory order.
 std::vector<std::string> ListEntries(const std::string& path);
 

@@ -1,8 +1,5 @@
 #include "support/rewrite_fault_fixture.h"
 
-#include <algorithm>
-#include <filesystem>
-
 #include "analysis/document_cache.h"
 #include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
@@ -35,12 +32,4 @@ std::string SavedByAsHost(const std::string& path) {
   std::string utf8;
   for (const char16_t* c = value; *c; ++c) utf8 += *c < 0x80 ? static_cast<char>(*c) : '?';
   return utf8;
-}
-
-std::vector<std::string> FolderEntries(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& item : std::filesystem::directory_iterator(std::filesystem::u8path(dir)))
-    names.push_back(item.path().filename().u8string());
-  std::sort(names.begin(), names.end());
-  return names;
 }

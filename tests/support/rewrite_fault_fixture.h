@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 /// The "Last saved by" the fixture document carries before any edit.
 extern const char kSavedByBeforeEdit[];
@@ -18,6 +17,3 @@ int SetSavedByAsHost(const std::string& path, const std::string& title);
 
 /// "Last saved by" as the host reads it through ContentGetValueW ("" when none).
 std::string SavedByAsHost(const std::string& path);
-
-/// Names in a folder, sorted.
-std::vector<std::string> FolderEntries(const std::string& dir);
