@@ -9,7 +9,7 @@
 
 #include "analysis/properties_reader.h"
 #include "analysis/word_parts_walk.h"
-#include "analysis/xml_element_scan.h"
+#include "xml/reading_scan.h"
 #include "package/package_reader.h"
 #include "package/xml_parsing.h"
 #include "plugin/stop_flag.h"

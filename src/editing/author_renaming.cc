@@ -1,13 +1,11 @@
 #include "editing/author_renaming.h"
 
-#include <cstring>
-
 #include "analysis/document_cache.h"
-#include "editing/tag_scanner.h"
 #include "editing/xml_escaping.h"
 #include "package/package_reader.h"
 #include "package/package_rewriter.h"
 #include "plugin/text_conversion.h"
+#include "xml/xml_scanner.h"
 
 namespace {
 
@@ -68,52 +66,9 @@ const std::string* NewNameFor(const std::string& value, const AuthorRenaming& re
   return nullptr;
 }
 
-bool StartsWithAt(const std::string& text, size_t at, const char* prefix) {
-  return text.compare(at, std::strlen(prefix), prefix) == 0;
-}
-
-// Walks the attributes of the start tag from lt ("<") to *gt (">") and
-// replaces the values of `name`; *gt follows the changes. False when the
-// tag's attributes are malformed (the rest of the tag is then left alone).
-bool ReplaceInStartTag(std::string* text, size_t lt, size_t* gt, const std::string& name,
-                       const AuthorRenaming& renaming, bool* changed) {
-  std::string& s = *text;
-  size_t q = lt + 1 + ReadTagName(s, lt + 1).size();
-  while (q < *gt) {
-    const size_t blanksStart = q;
-    while (q < *gt && IsTagBlank(s[q])) ++q;
-    // An attribute glued to the one before it is not taken for one.
-    const bool separated = q > blanksStart;
-    if (q >= *gt || s[q] == '/') return true;
-    const size_t nameStart = q;
-    while (q < *gt && !IsTagBlank(s[q]) && s[q] != '=' && s[q] != '/') ++q;
-    if (q == nameStart) return false;
-    const size_t nameEnd = q;
-    while (q < *gt && IsTagBlank(s[q])) ++q;
-    if (q >= *gt || s[q] != '=') return false;
-    ++q;
-    while (q < *gt && IsTagBlank(s[q])) ++q;
-    if (q >= *gt || (s[q] != '"' && s[q] != '\'')) return false;
-    const char quote = s[q];
-    const size_t valueStart = q + 1;
-    const size_t close = s.find(quote, valueStart);
-    if (close == std::string::npos || close >= *gt) return false;
-    q = close + 1;
-    if (!separated || s.compare(nameStart, nameEnd - nameStart, name) != 0) {
-      continue;
-    }
-    const std::string value = UnescapeXml(s.substr(valueStart, close - valueStart));
-    const std::string* newName = NewNameFor(value, renaming);
-    if (!newName || *newName == value) continue;
-    const std::string raw = EscapeXmlAttribute(*newName, quote);
-    s.replace(valueStart, close - valueStart, raw);
-    const size_t newClose = valueStart + raw.size();
-    *gt = *gt + newClose - close;
-    q = newClose + 1;
-    *changed = true;
-  }
-  return true;
-}
+// The attributes that name an author: of tracked changes and comments, and
+// of the people part's entries (w15:person).
+const char* const kAuthorAttributes[] = {"w:author", "w:originalAuthor", "w15:author"};
 
 }  // namespace
 
@@ -127,54 +82,61 @@ void ParseRenameRequest(const std::u16string& request, AuthorRenaming* renaming)
   }
 }
 
-bool ReplaceAttributeValues(std::string* text, const std::string& name, const AuthorRenaming& renaming) {
+bool ReplaceAttributeValues(std::string* text, const std::string& name, const AuthorRenaming& renaming, bool* failed) {
   // Only values of real attributes change: the same characters in text,
   // comments, CDATA sections or processing instructions are content.
-  std::string& s = *text;
-  bool changed = false;
-  size_t p = 0;
-  for (;;) {
-    const size_t lt = s.find('<', p);
-    if (lt == std::string::npos) break;
-    const char* skipTo = nullptr;
-    size_t bodyStart = lt;
-    if (StartsWithAt(s, lt, "<!--")) {
-      skipTo = "-->";
-      bodyStart = lt + 4;
-    } else if (StartsWithAt(s, lt, "<![CDATA[")) {
-      skipTo = "]]>";
-      bodyStart = lt + 9;
-    } else if (StartsWithAt(s, lt, "<?")) {
-      skipTo = "?>";
-      bodyStart = lt + 2;
+  struct Replacement {
+    size_t start;
+    size_t end;
+    std::string raw;
+  };
+  std::vector<Replacement> replacements;
+  const std::string& s = *text;
+  const bool tokenised = ForEachXmlStartTag(s, [&](const XmlToken&, const std::vector<XmlAttribute>& attributes) {
+    for (const XmlAttribute& attribute : attributes) {
+      if (s.compare(attribute.nameStart, attribute.nameEnd - attribute.nameStart, name) != 0) continue;
+      const std::string value = UnescapeXml(s.substr(attribute.valueStart, attribute.valueEnd - attribute.valueStart));
+      const std::string* newName = NewNameFor(value, renaming);
+      if (!newName || *newName == value) continue;
+      replacements.push_back({attribute.valueStart, attribute.valueEnd, EscapeXmlAttribute(*newName, attribute.quote)});
     }
-    if (skipTo) {
-      const size_t end = s.find(skipTo, bodyStart);
-      if (end == std::string::npos) break;
-      p = end + std::strlen(skipTo);
-      continue;
-    }
-    const long long tagEnd = FindTagEnd(s, lt);
-    if (tagEnd < 0) break;  // an unterminated tag: nothing after it is markup we can trust
-    size_t gt = static_cast<size_t>(tagEnd);
-    const char next = lt + 1 < s.size() ? s[lt + 1] : '\0';
-    if (next != '/' && next != '!') ReplaceInStartTag(text, lt, &gt, name, renaming, &changed);
-    p = gt + 1;
+  });
+  if (failed) *failed = !tokenised;
+  // A text that cannot be read to its end keeps every byte: a name left in
+  // the unread rest would be a guess either way.
+  if (!tokenised || replacements.empty()) return false;
+  std::string edited;
+  edited.reserve(s.size());
+  size_t copied = 0;
+  for (const Replacement& replacement : replacements) {
+    edited.append(s, copied, replacement.start - copied);
+    edited += replacement.raw;
+    copied = replacement.end;
   }
-  return changed;
+  edited.append(s, copied, std::string::npos);
+  text->swap(edited);
+  return true;
 }
 
 bool RenameRevisionAuthors(const std::string& path, const AuthorRenaming& renaming) {
   PartEdits edits;
+  // One word part that cannot be tokenised refuses the whole renaming: a
+  // partial one would leave names the user asked to remove.
+  bool unreadable = false;
   {
     PackageArchive archive;
     if (!OpenPackage(path, &archive)) return false;
     ForEachWordXmlPartText(archive, [&](const std::string& name, std::string& text) {
-      bool changedAuthor = ReplaceAttributeValues(&text, "w:author", renaming);
-      bool changedOriginal = ReplaceAttributeValues(&text, "w:originalAuthor", renaming);
-      if (changedAuthor || changedOriginal) edits[name] = std::move(text);
+      bool changed = false;
+      for (const char* attribute : kAuthorAttributes) {
+        bool failed = false;
+        changed = ReplaceAttributeValues(&text, attribute, renaming, &failed) || changed;
+        unreadable = unreadable || failed;
+      }
+      if (changed) edits[name] = std::move(text);
     });
   }  // the archive is closed before the file is replaced
+  if (unreadable) return false;
   if (edits.empty()) return true;
   if (!RewritePackage(path, edits)) return false;
   ClearDocumentCache();

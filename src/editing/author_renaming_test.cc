@@ -27,7 +27,7 @@ TEST(AuthorRenamingTest, ParsesBothRequestForms) {
       {u"PAIR\tA\tB\textra\nPAIR\t\tX\nPAIR\tY\t\nPAIR\tC\tD", {{"A", "B"}, {"C", "D"}}, ""},
       {u"Pair\tA\tB\nALL\tX\nALL\tY", {}, "Y"},  // keywords compared exactly; the last ALL wins
       {u"ALL\t\nPAIR\tA", {}, ""},               // an empty ALL; a PAIR line without its third field
-      {u"Alice|Bob\nALL\tCarol", {}, "Carol"},  // "ALL" and a tab anywhere choose the structured form
+      {u"Alice|Bob\nALL\tCarol", {}, "Carol"},   // "ALL" and a tab anywhere choose the structured form
   };
   for (const Case& c : cases) {
     AuthorRenaming renaming;
@@ -56,9 +56,8 @@ TEST(AuthorRenamingTest, ReplacesOnlyAttributeValuesInStartTags) {
   } cases[] = {
       {"pair", "<w:ins w:id=\"1\" w:author=\"Alice\" w:date=\"d\"/><w:del w:author=\"Eve\"/>", aliceToBob,
        "<w:ins w:id=\"1\" w:author=\"Bob\" w:date=\"d\"/><w:del w:author=\"Eve\"/>"},
-      {"first pair wins, others get the all-authors name",
-       "<a w:author=\"A\"/><a w:author=\"B\"/><a w:author=\"C\"/>", Renaming({{"A", "X"}, {"A", "Y"}}, "Z"),
-       "<a w:author=\"X\"/><a w:author=\"Z\"/><a w:author=\"Z\"/>"},
+      {"first pair wins, others get the all-authors name", "<a w:author=\"A\"/><a w:author=\"B\"/><a w:author=\"C\"/>",
+       Renaming({{"A", "X"}, {"A", "Y"}}, "Z"), "<a w:author=\"X\"/><a w:author=\"Z\"/><a w:author=\"Z\"/>"},
       {"single quotes stay single, own quote escaped", "<a w:author='Alice'/>",
        Renaming({{"Alice", "O'Neil \"Bo\" & <Co>"}}, ""), "<a w:author='O&apos;Neil \"Bo\" &amp; &lt;Co&gt;'/>"},
       {"double quotes escaped in double-quoted values", "<a w:author=\"Alice\"/>", Renaming({{"Alice", "a\"b'c"}}, ""),
@@ -73,8 +72,8 @@ TEST(AuthorRenamingTest, ReplacesOnlyAttributeValuesInStartTags) {
        "<a w:author=\"alice\"/><a w:author=\" Alice\"/>"},
       {"longer attribute name not taken", "<a w:authorX=\"Alice\" xw:author=\"Alice\"/>", aliceToBob,
        "<a w:authorX=\"Alice\" xw:author=\"Alice\"/>"},
-      {"glued to the previous attribute not taken", "<a b=\"1\"w:author=\"Alice\"/>", aliceToBob,
-       "<a b=\"1\"w:author=\"Alice\"/>"},
+      {"glued to the previous attribute, as the reader takes it", "<a b=\"1\"w:author=\"Alice\"/>", aliceToBob,
+       "<a b=\"1\"w:author=\"Bob\"/>"},
       {"element of that name is not an attribute", "<w:author w:author=\"Alice\">Alice</w:author>", aliceToBob,
        "<w:author w:author=\"Bob\">Alice</w:author>"},
       {"attribute-like character data stays",
@@ -92,8 +91,8 @@ TEST(AuthorRenamingTest, ReplacesOnlyAttributeValuesInStartTags) {
        "</a w:author=\"Alice\"><a w:author=\"Bob\">"},
       {"several in one tag, > in a value", "<a x=\">\" w:author=\"Alice\" w:author=\"Alice\"/>", aliceToBob,
        "<a x=\">\" w:author=\"Bob\" w:author=\"Bob\"/>"},
-      {"unterminated tag stops the scan", "<a w:author=\"Alice\"/><b w:author=\"Alice", aliceToBob,
-       "<a w:author=\"Bob\"/><b w:author=\"Alice"},
+      {"unterminated tag: nothing changes", "<a w:author=\"Alice\"/><b w:author=\"Alice", aliceToBob,
+       "<a w:author=\"Alice\"/><b w:author=\"Alice"},
       {"unterminated comment stops the scan", "<!-- <a w:author=\"Alice\"/>", aliceToBob,
        "<!-- <a w:author=\"Alice\"/>"},
   };
@@ -151,8 +150,7 @@ TEST_F(AuthorPackageTest, RenamesInEveryWordPartAtOnce) {
 
 TEST_F(AuthorPackageTest, NothingToChangeLeavesTheFileAlone) {
   std::string path = dir_.File("doc.docx");
-  ASSERT_TRUE(WriteDocx(path, DocxWith({{"word/document.xml",
-                                         DocumentXml("<w:p><w:ins w:author=\"Bob\"/></w:p>")}})));
+  ASSERT_TRUE(WriteDocx(path, DocxWith({{"word/document.xml", DocumentXml("<w:p><w:ins w:author=\"Bob\"/></w:p>")}})));
   const std::string bytes = ReadFileBytes(path);
   AuthorRenaming renaming;
   renaming.pairs = {{"Alice", "Bob"}};

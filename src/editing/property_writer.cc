@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "editing/tag_scanner.h"
 #include "editing/xml_escaping.h"
+#include "xml/xml_scanner.h"
 
 namespace {
 
@@ -36,26 +36,20 @@ const char* NamespaceOfPrefix(const std::string& prefix) {
 }
 
 // Adds xmlns:prefix to the root's start tag unless it is already declared
-// there. A new element with an undeclared prefix would make the part
-// unreadable for every XML reader.
-void DeclarePrefixOnRoot(std::string* text, const ElementSpan& root, const std::string& prefix,
-                         const char* namespaceName) {
-  const size_t nameEnd = root.start + 1 + ReadTagName(*text, root.start + 1).size();
-  long long tagEnd = FindTagEnd(*text, root.start);
-  if (tagEnd < 0) return;
-  const size_t gt = static_cast<size_t>(tagEnd);
+// there; returns the length inserted. A new element with an undeclared
+// prefix would make the part unreadable for every XML reader.
+size_t DeclarePrefixOnRoot(std::string* text, const XmlElementSpan& root, const std::string& prefix,
+                           const char* namespaceName) {
   const std::string attribute = "xmlns:" + prefix;
-  size_t at = nameEnd;
-  for (;;) {
-    at = text->find(attribute, at);
-    if (at == std::string::npos || at >= gt) break;
-    bool startsAttribute = at == nameEnd || IsTagBlank((*text)[at - 1]);
-    size_t after = at + attribute.size();
-    bool endsName = after < gt && ((*text)[after] == '=' || IsTagBlank((*text)[after]));
-    if (startsAttribute && endsName) return;
-    ++at;
+  XmlToken tag;
+  std::vector<XmlAttribute> attributes;
+  if (!ReadXmlToken(*text, root.start, &tag, &attributes)) return 0;
+  for (const XmlAttribute& existing : attributes) {
+    if (text->compare(existing.nameStart, existing.nameEnd - existing.nameStart, attribute) == 0) return 0;
   }
-  text->insert(nameEnd, " " + attribute + "=\"" + EscapeXmlAttribute(namespaceName, '"') + "\"");
+  const std::string declaration = " " + attribute + "=\"" + EscapeXmlAttribute(namespaceName, '"') + "\"";
+  text->insert(root.nameEnd, declaration);
+  return declaration.size();
 }
 
 }  // namespace
@@ -64,38 +58,35 @@ bool SetPartElementText(std::string* text, const std::string& entryName, const s
                         const std::string& value) {
   const std::vector<std::string>* rootNames = RootNamesOf(entryName);
   if (!rootNames) return false;
-  size_t contentStart = 0;
-  size_t contentEnd = 0;
-  ElementSpan root;
-  if (!FindRootContent(*text, *rootNames, &contentStart, &contentEnd, &root)) return false;
+  XmlElementSpan root;
+  if (FindXmlRoot(*text, *rootNames, &root) != XmlSearch::kFound || root.selfClosing) return false;
   const std::string escaped = EscapeXmlText(value);
 
-  ElementSpan element;
-  if (FindElementInText(*text, {name}, contentStart, contentEnd, &element)) {
-    long long tagEnd = FindTagEnd(*text, element.start);
-    if (tagEnd < 0 || static_cast<size_t>(tagEnd) >= element.end) return false;
-    const size_t gt = static_cast<size_t>(tagEnd);
-    if (element.selfClosing) {
-      size_t slash = gt;
-      while (slash > element.start && (*text)[slash] != '/') --slash;
-      text->replace(slash, gt + 1 - slash, ">" + escaped + "</" + name + ">");
-    } else {
-      text->replace(element.contentStart, element.contentEnd - element.contentStart, escaped);
-    }
-    return true;
+  XmlElementSpan element;
+  switch (FindXmlElement(*text, {name}, root.contentStart, root.contentEnd, &element)) {
+    case XmlSearch::kFailed:
+      return false;
+    case XmlSearch::kFound:
+      if (element.selfClosing) {
+        // Blanks and attributes before the "/" stay in the start tag.
+        const size_t slash = text->rfind('/', element.end - 1);
+        text->replace(slash, element.end - slash, ">" + escaped + "</" + name + ">");
+      } else {
+        text->replace(element.contentStart, element.contentEnd - element.contentStart, escaped);
+      }
+      return true;
+    case XmlSearch::kAbsent:
+      break;
   }
 
-  // Edit a copy: the caller's text stays unchanged if the root is lost.
-  std::string edited = *text;
+  size_t contentEnd = root.contentEnd;
   const size_t colon = name.find(':');
   if (colon != std::string::npos) {
     const std::string prefix = name.substr(0, colon);
     if (const char* namespaceName = NamespaceOfPrefix(prefix)) {
-      DeclarePrefixOnRoot(&edited, root, prefix, namespaceName);
+      contentEnd += DeclarePrefixOnRoot(text, root, prefix, namespaceName);
     }
   }
-  if (!FindRootContent(edited, *rootNames, &contentStart, &contentEnd)) return false;
-  edited.insert(contentEnd, "<" + name + ">" + escaped + "</" + name + ">");
-  text->swap(edited);
+  text->insert(contentEnd, "<" + name + ">" + escaped + "</" + name + ">");
   return true;
 }

@@ -1,9 +1,9 @@
 #include "editing/settings_patcher.h"
 
 #include "analysis/document_cache.h"
-#include "editing/tag_scanner.h"
 #include "package/package_reader.h"
 #include "package/package_rewriter.h"
+#include "xml/xml_scanner.h"
 
 namespace {
 
@@ -60,7 +60,11 @@ int SettingsOrderKey(const std::string& qualifiedName) {
 }
 
 bool FindSettingsContent(const std::string& text, size_t* contentStart, size_t* contentEnd) {
-  return FindRootContent(text, SettingsRootNames(), contentStart, contentEnd);
+  XmlElementSpan root;
+  if (FindXmlRoot(text, SettingsRootNames(), &root) != XmlSearch::kFound || root.selfClosing) return false;
+  *contentStart = root.contentStart;
+  *contentEnd = root.contentEnd;
+  return true;
 }
 
 long long FindInsertionPoint(const std::string& text, const std::string& qualifiedName) {
@@ -68,30 +72,35 @@ long long FindInsertionPoint(const std::string& text, const std::string& qualifi
   size_t contentEnd = 0;
   if (!FindSettingsContent(text, &contentStart, &contentEnd)) return -1;
   const int key = SettingsOrderKey(qualifiedName);
+  // Only the root's children count; comments, processing instructions and
+  // text between them are passed over.
+  XmlToken token;
   size_t at = contentStart;
-  for (;;) {
-    at = text.find('<', at);
-    if (at == std::string::npos || at >= contentEnd) return static_cast<long long>(contentEnd);
-    char next = at + 1 < text.size() ? text[at + 1] : '\0';
-    if (next == '/' || next == '?' || next == '!') {
-      ++at;
-      continue;
+  while (at < contentEnd) {
+    if (!ReadXmlToken(text, at, &token)) return -1;
+    if (token.kind == XmlTokenKind::kStartTag || token.kind == XmlTokenKind::kEmptyElementTag) {
+      const std::string childName = text.substr(token.nameStart, token.nameEnd - token.nameStart);
+      if (key < SettingsOrderKey(childName)) return static_cast<long long>(token.start);
+      XmlElementSpan child;
+      if (!FindXmlElementEnd(text, token, 0, &child)) return -1;
+      at = child.end;
+    } else {
+      at = token.end;
     }
-    const std::string childName = ReadTagName(text, at + 1);
-    if (key < SettingsOrderKey(childName)) return static_cast<long long>(at);
-    ElementSpan child;
-    if (!FindElementInText(text, {childName}, at, contentEnd, &child)) return -1;
-    at = child.end;
   }
+  return static_cast<long long>(contentEnd);
 }
 
 bool PatchSettingsElement(std::string* text, const std::vector<std::string>& names, const std::string& orderName,
                           const std::string& elementText, bool set) {
-  size_t contentStart = 0;
-  size_t contentEnd = 0;
-  ElementSpan existing;
-  if (FindSettingsContent(*text, &contentStart, &contentEnd) &&
-      FindElementInText(*text, names, contentStart, contentEnd, &existing)) {
+  XmlElementSpan root;
+  if (FindXmlRoot(*text, SettingsRootNames(), &root) != XmlSearch::kFound) return false;
+  XmlElementSpan existing;
+  const XmlSearch search = root.selfClosing
+                               ? XmlSearch::kAbsent
+                               : FindXmlElement(*text, names, root.contentStart, root.contentEnd, &existing);
+  if (search == XmlSearch::kFailed) return false;
+  if (search == XmlSearch::kFound) {
     if (set) {
       text->replace(existing.start, existing.end - existing.start, elementText);
     } else {
@@ -117,8 +126,8 @@ bool SetSettingsSwitch(const std::string& path, const std::string& local, bool e
 bool SetAnonymisation(const std::string& path, bool removePersonalInformation, bool removeDateAndTime) {
   return PatchSettingsPart(path, [&](std::string* text) {
     return PatchSettingsElement(text, {"w:removePersonalInformation", "removePersonalInformation"},
-                                "w:removePersonalInformation",
-                                "<w:removePersonalInformation w:val=\"true\"/>", removePersonalInformation) &&
+                                "w:removePersonalInformation", "<w:removePersonalInformation w:val=\"true\"/>",
+                                removePersonalInformation) &&
            PatchSettingsElement(text, {"w:removeDateAndTime", "removeDateAndTime"}, "w:removeDateAndTime",
                                 "<w:removeDateAndTime w:val=\"true\"/>", removeDateAndTime);
   });

@@ -782,7 +782,7 @@ TEST(HostilePackages, DeepNestingIsRefusedPartByPart) {
 TEST(HostilePackages, AnElementOfVeryManyAttributesIsRefused) {
   // tinyxml2 checks each attribute against all earlier ones of its element:
   // this tag alone would hold the reading for minutes. The main document is
-  // read by the word-part scan instead (xml_element_scan_test.cc has its case).
+  // read by the word-part scan instead (src/xml/reading_scan_test.cc has its case).
   std::string crowded = "<w:x";
   for (int i = 0; i < 100000; ++i) crowded += " a" + std::to_string(i) + "=\"\"";
   crowded += "/>";

@@ -1,4 +1,4 @@
-#include "analysis/xml_element_scan.h"
+#include "xml/reading_scan.h"
 
 #include <tinyxml2.h>
 
@@ -6,9 +6,11 @@
 #include <cstring>
 #include <vector>
 
+#include "xml/xml_characters.h"
+
 // The rules below follow what tinyxml2 9 does when it parses: names start
 // with a letter, ':', '_' or any byte from 0x80 up; white space is the six
-// ASCII space characters; attribute values end at the next quote of their
+// ASCII space characters (xml_characters.h); attribute values end at the next quote of their
 // kind and may hold anything else; text runs to the next '<'; a duplicate
 // attribute, a mismatched end tag and an unclosed element are errors; an
 // open element nested 99 deep is refused. Whatever is rarer than that (a
@@ -25,31 +27,9 @@ struct Span {
   size_t size;
 };
 
-enum CharacterClass : unsigned char { kSpace = 1, kNameStart = 2, kNameChar = 4 };
-
-struct CharacterClasses {
-  unsigned char of[256];
-};
-
-constexpr CharacterClasses MakeCharacterClasses() {
-  CharacterClasses classes{};
-  for (int c = 0; c < 256; ++c) {
-    unsigned char bits = 0;
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') bits |= kSpace;
-    if (c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == ':' || c == '_')
-      bits |= kNameStart | kNameChar;
-    if ((c >= '0' && c <= '9') || c == '.' || c == '-') bits |= kNameChar;
-    classes.of[c] = bits;
-  }
-  return classes;
-}
-
-constexpr CharacterClasses kClasses = MakeCharacterClasses();
-
-bool Is(char c, CharacterClass kind) { return (kClasses.of[static_cast<unsigned char>(c)] & kind) != 0; }
-bool IsSpace(char c) { return Is(c, kSpace); }
-bool IsNameStart(char c) { return Is(c, kNameStart); }
-bool IsNameChar(char c) { return Is(c, kNameChar); }
+bool IsSpace(char c) { return IsXmlSpace(c); }
+bool IsNameStart(char c) { return IsXmlNameStart(c); }
+bool IsNameChar(char c) { return IsXmlNameChar(c); }
 
 const char* SkipSpace(const char* p, const char* end) {
   while (p < end && IsSpace(*p)) ++p;

@@ -1,4 +1,4 @@
-#include "analysis/xml_element_scan.h"
+#include "xml/reading_scan.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
@@ -199,7 +199,7 @@ TEST(XmlElementScanTest, ReadsAStartTagOfVeryManyAttributes) {
     XmlScanOutcome outcome;
   } cases[] = {
       {"<a" + attributes + " b=\"x\"/>", XmlScanOutcome::kAccepted},
-      {"<a" + attributes + " n0=\"x\"/>", XmlScanOutcome::kUndecided},         // the first name again, last
+      {"<a" + attributes + " n0=\"x\"/>", XmlScanOutcome::kUndecided},               // the first name again, last
       {"<a><b" + attributes + " n199999='x'></b></a>", XmlScanOutcome::kUndecided},  // the last name twice
   };
   for (const auto& c : cases) {
