@@ -1,6 +1,7 @@
 // The text editors of the XML parts on any part text. Every byte outside the
 // span an editor may change must stay as it was, and a failed edit must leave
-// the text alone.
+// the text alone. The editors' tokens must also agree with the reading scan
+// wherever that scan accepts a text.
 //
 // Input: a byte choosing the editor, a byte choosing its names, a length byte
 // L, L bytes of value (the new element text, element or renaming request),
@@ -8,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,8 @@
 #include "editing/settings_patcher.h"
 #include "editing/xml_escaping.h"
 #include "plugin/text_conversion.h"
+#include "xml/reading_scan.h"
+#include "xml/xml_scanner.h"
 
 namespace {
 
@@ -86,6 +90,18 @@ void CheckPropertyEdit(uint8_t choice, const std::string& value, const std::stri
   }
   const std::string name = p.element;
   const std::string escaped = EscapeXmlText(value);
+  // The element now holds the escaped value, found where a reader looks
+  // (up to a NUL byte of the value, where reading ends).
+  XmlElementSpan root;
+  XmlElementSpan element;
+  const std::vector<std::string> rootNames = {
+      std::string(p.entry) == "docProps/app.xml" ? "Properties" : "cp:coreProperties", "coreProperties"};
+  const bool readable = escaped.find('\0') == std::string::npos;
+  if (readable && (FindXmlRoot(after, rootNames, &root) != XmlSearch::kFound ||
+                   FindXmlElement(after, {name}, root.contentStart, root.contentEnd, &element) != XmlSearch::kFound ||
+                   after.compare(element.contentStart, element.contentEnd - element.contentStart, escaped) != 0)) {
+    Fail("SetPartElementText succeeded but the element does not hold the value");
+  }
   // The element's content replaced, a self-closing element opened (from its
   // "/" on), or the element added at the end of the root.
   if (IsOneSplice(before, after, escaped, false)) return;
@@ -144,28 +160,7 @@ void CheckSettingsEdit(uint8_t choice, const std::string& value, const std::stri
 
 // ---------------------------------------------------------------- authors
 
-constexpr const char* kAttributeNames[] = {"w:author", "w:originalAuthor", "a", "w:au"};
-
-bool IsBlankByte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// True when offset `at` of `before` lies in the value (opened by `quote`,
-// searching from `from` on) of an attribute `name` that follows a blank; the
-// value's start is set.
-bool FindValueAround(const std::string& text, size_t from, size_t at, const std::string& name, char quote,
-                     size_t* valueStart) {
-  if (at == 0) return false;
-  const size_t open = text.rfind(quote, at - 1);
-  if (open == std::string::npos || open < from) return false;
-  size_t p = open;
-  while (p > 0 && IsBlankByte(text[p - 1])) --p;
-  if (p == 0 || text[p - 1] != '=') return false;
-  --p;
-  while (p > 0 && IsBlankByte(text[p - 1])) --p;
-  if (p < name.size() + 1 || text.compare(p - name.size(), name.size(), name) != 0) return false;
-  if (!IsBlankByte(text[p - name.size() - 1])) return false;
-  *valueStart = open + 1;
-  return true;
-}
+constexpr const char* kAttributeNames[] = {"w:author", "w:originalAuthor", "w15:author", "a", "w:au"};
 
 const std::string* NewNameOf(const std::string& value, const AuthorRenaming& renaming) {
   for (const auto& pair : renaming.pairs) {
@@ -174,8 +169,8 @@ const std::string* NewNameOf(const std::string& value, const AuthorRenaming& ren
   return renaming.allAuthorsName.empty() ? nullptr : &renaming.allAuthorsName;
 }
 
-// Walks both texts together; each difference must be one whole attribute
-// value of the name, replaced by the escaped new name its old value maps to.
+// The values of the name in start tags (as the tokens read them) replaced,
+// each by the escaped new name its old value maps to, and nothing else.
 void CheckRenaming(uint8_t choice, const std::string& value, const std::string& before) {
   const std::string name = kAttributeNames[choice % (sizeof kAttributeNames / sizeof kAttributeNames[0])];
   std::u16string request;
@@ -183,38 +178,73 @@ void CheckRenaming(uint8_t choice, const std::string& value, const std::string& 
   AuthorRenaming renaming;
   ParseRenameRequest(request, &renaming);
   std::string after = before;
-  const bool changed = ReplaceAttributeValues(&after, name, renaming);
+  bool failed = false;
+  const bool changed = ReplaceAttributeValues(&after, name, renaming, &failed);
   if (changed != (after != before)) Fail("ReplaceAttributeValues misreports whether it changed the text");
-
-  size_t i = 0;       // in before
-  size_t o = 0;       // in after
-  size_t synced = 0;  // where the last replaced value ended, in before
-  for (;;) {
-    while (i < before.size() && o < after.size() && before[i] == after[o]) ++i, ++o;
-    if (i == before.size() && o == after.size()) return;
-    // The first difference lies in a value of the name; which quote opened
-    // it is not known, so either reading that explains the change will do.
-    bool explained = false;
-    size_t oldEnd = 0;
-    size_t newEnd = 0;
-    for (char quote : {'"', '\''}) {
-      size_t valueStart = 0;
-      if (!FindValueAround(before, synced, i, name, quote, &valueStart)) continue;
-      oldEnd = before.find(quote, valueStart);
-      const size_t newStart = valueStart + (o - i);
-      newEnd = after.find(quote, newStart);
-      if (oldEnd == std::string::npos || newEnd == std::string::npos) continue;
-      const std::string old = UnescapeXml(before.substr(valueStart, oldEnd - valueStart));
-      const std::string* expected = NewNameOf(old, renaming);
-      if (!expected || *expected == old) continue;
-      if (after.compare(newStart, newEnd - newStart, EscapeXmlAttribute(*expected, quote)) != 0) continue;
-      explained = true;
-      break;
+  if (failed) {
+    if (changed) Fail("ReplaceAttributeValues failed but changed the text");
+    return;
+  }
+  std::string expected;
+  size_t copied = 0;
+  const bool tokenised = ForEachXmlStartTag(before, [&](const XmlToken& tag, const std::vector<XmlAttribute>& list) {
+    for (const XmlAttribute& a : list) {
+      if (a.valueStart <= tag.start || a.valueEnd >= tag.end || before[a.valueStart - 1] != a.quote ||
+          before[a.valueEnd] != a.quote) {
+        Fail("an attribute value lies outside its tag or its quotes");
+      }
+      if (before.compare(a.nameStart, a.nameEnd - a.nameStart, name) != 0) continue;
+      const std::string old = UnescapeXml(before.substr(a.valueStart, a.valueEnd - a.valueStart));
+      const std::string* newName = NewNameOf(old, renaming);
+      if (!newName || *newName == old) continue;
+      expected.append(before, copied, a.valueStart - copied);
+      expected += EscapeXmlAttribute(*newName, a.quote);
+      copied = a.valueEnd;
     }
-    if (!explained) Fail("ReplaceAttributeValues changed bytes that are no value of the attribute to rename");
-    i = oldEnd;
-    o = newEnd;
-    synced = oldEnd + 1;
+  });
+  if (!tokenised) Fail("ReplaceAttributeValues succeeded on a text that cannot be tokenised");
+  expected.append(before, copied, std::string::npos);
+  if (after != expected) Fail("ReplaceAttributeValues changed bytes that are no value of the attribute to rename");
+}
+
+// ---------------------------------------------------------------- tokens
+
+struct ReadNames {
+  std::vector<std::string> names;
+};
+
+// Where the reading scan accepts a text, the editors' tokens see the same
+// elements in the same order; and tokens always tile the text they read.
+void CheckTokens(const std::string& whole) {
+  const void* nul = std::memchr(whole.data(), '\0', whole.size());
+  const std::string text =
+      nul ? whole.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - whole.data())) : whole;
+  XmlToken token;
+  for (size_t at = 0; at < text.size() && ReadXmlToken(text, at, &token); at = token.end) {
+    if (token.start != at || token.end <= at || token.end > text.size()) Fail("tokens do not tile the text");
+    if (token.kind != XmlTokenKind::kText && (text[at] != '<' || text[token.end - 1] != '>')) {
+      Fail("markup token not within < and >");
+    }
+  }
+
+  ReadNames read;
+  XmlElementHandlers handlers;
+  handlers.context = &read;
+  handlers.start = [](void* context, const XmlStartTag& tag) {
+    static_cast<ReadNames*>(context)->names.emplace_back(tag.name, tag.nameLength);
+    return true;
+  };
+  handlers.end = [](void*, int) {};
+  if (ScanXmlElements(text, handlers) != XmlScanOutcome::kAccepted) return;
+  std::vector<std::string> tokenNames;
+  const bool tokenised = ForEachXmlStartTag(text, [&](const XmlToken& tag, const std::vector<XmlAttribute>&) {
+    tokenNames.push_back(text.substr(tag.nameStart, tag.nameEnd - tag.nameStart));
+  });
+  if (!tokenised) Fail("the reading scan accepts a text the tokens cannot read");
+  if (tokenNames != read.names) Fail("the tokens and the reading scan see different elements");
+  if (!read.names.empty()) {
+    XmlElementSpan root;
+    if (FindXmlRoot(text, {read.names[0]}, &root) != XmlSearch::kFound) Fail("the accepted root is not found");
   }
 }
 
@@ -228,15 +258,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3 + valueSize) return 0;
   const std::string value(reinterpret_cast<const char*>(data + 3), valueSize);
   const std::string text(reinterpret_cast<const char*>(data + 3 + valueSize), size - 3 - valueSize);
-  switch (editor % 3) {
+  switch (editor % 4) {
     case 0:
       CheckPropertyEdit(choice, value, text);
       break;
     case 1:
       CheckSettingsEdit(choice, value, text);
       break;
-    default:
+    case 2:
       CheckRenaming(choice, value, text);
+      break;
+    default:
+      CheckTokens(text);
       break;
   }
   return 0;
