@@ -32,26 +32,32 @@ TEST(PropertyWriterTest, SplicesOnlyTheElement) {
       {"value is escaped as text", kCore, Core("<dc:title>x</dc:title>"), "dc:title", "R&D <\"1\"> 'a'",
        Core("<dc:title>R&amp;D &lt;\"1\"&gt; 'a'</dc:title>")},
       {"attributes of the start tag stay", kCore,
-       Core("<dcterms:created xsi:type=\"dcterms:W3CDTF\">2001-01-01T00:00:00Z</dcterms:created>"),
-       "dcterms:created", "2020-02-03T04:05:06Z",
+       Core("<dcterms:created xsi:type=\"dcterms:W3CDTF\">2001-01-01T00:00:00Z</dcterms:created>"), "dcterms:created",
+       "2020-02-03T04:05:06Z",
        Core("<dcterms:created xsi:type=\"dcterms:W3CDTF\">2020-02-03T04:05:06Z</dcterms:created>")},
       {"self-closing element gets content and an end tag", kCore, Core("<cp:keywords/>"), "cp:keywords", "a b",
        Core("<cp:keywords>a b</cp:keywords>")},
-      {"blanks before the slash stay in the start tag", kCore, Core("<cp:keywords a=\"/\" \n/>"), "cp:keywords",
-       "k", Core("<cp:keywords a=\"/\" \n>k</cp:keywords>")},
+      {"blanks before the slash stay in the start tag", kCore, Core("<cp:keywords a=\"/\" \n/>"), "cp:keywords", "k",
+       Core("<cp:keywords a=\"/\" \n>k</cp:keywords>")},
       {"empty value empties, never removes", kCore, Core("<dc:title>Old</dc:title>"), "dc:title", "",
        Core("<dc:title></dc:title>")},
-      {"missing element goes before the root's end tag", kCore, Core("<dc:title>T</dc:title>\n"), "dc:subject",
-       "S", Core("<dc:title>T</dc:title>\n<dc:subject>S</dc:subject>")},
-      {"end tag with blanks before its bracket is found", kCore, Core("<dc:title>Old</dc:title >"), "dc:title",
-       "New", Core("<dc:title>New</dc:title >")},
+      {"missing element goes before the root's end tag", kCore, Core("<dc:title>T</dc:title>\n"), "dc:subject", "S",
+       Core("<dc:title>T</dc:title>\n<dc:subject>S</dc:subject>")},
+      {"end tag with blanks before its bracket is found", kCore, Core("<dc:title>Old</dc:title >"), "dc:title", "New",
+       Core("<dc:title>New</dc:title >")},
       {"nested at any depth", kApp, "<Properties><a><Company>X</Company></a></Properties>", "Company", "Y",
        "<Properties><a><Company>Y</Company></a></Properties>"},
       {"unprefixed core root; new element keeps its prefix", kCore,
        "<coreProperties xmlns:dc=\"http://purl.org/dc/elements/1.1/\"></coreProperties>", "dc:title", "T",
        "<coreProperties xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>T</dc:title></coreProperties>"},
-      {"element outside the root is not taken", kApp, "<x><Company>A</Company></x><Properties></Properties>",
-       "Company", "B", "<x><Company>A</Company></x><Properties><Company>B</Company></Properties>"},
+      {"nested in one of the same name: the outer one's content", kApp,
+       "<Properties><Company>a<Company>b</Company>c</Company ></Properties>", "Company", "Y",
+       "<Properties><Company>Y</Company ></Properties>"},
+      {"> in a quoted attribute value of the start tag", kApp,
+       "<Properties><Company x=\"a>b\">A</Company></Properties>", "Company", "B",
+       "<Properties><Company x=\"a>b\">B</Company></Properties>"},
+      {"element outside the root is not taken", kApp, "<x><Company>A</Company></x><Properties></Properties>", "Company",
+       "B", "<x><Company>A</Company></x><Properties><Company>B</Company></Properties>"},
   };
   for (const Case& c : cases) {
     std::string text = c.before;
@@ -74,10 +80,9 @@ TEST(PropertyWriterTest, DeclaresKnownPrefixesOnTheRoot) {
        "<coreProperties "
        "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\">"
        "<cp:revision>3</cp:revision></coreProperties>"},
-      {"blanks around = still declare", kCore, "<coreProperties xmlns:dc = \"u\"></coreProperties>", "dc:title",
-       "T", "<coreProperties xmlns:dc = \"u\"><dc:title>T</dc:title></coreProperties>"},
-      {"a longer prefix does not declare", kCore, "<coreProperties xmlns:dcx=\"u\"></coreProperties>", "dc:title",
-       "T",
+      {"blanks around = still declare", kCore, "<coreProperties xmlns:dc = \"u\"></coreProperties>", "dc:title", "T",
+       "<coreProperties xmlns:dc = \"u\"><dc:title>T</dc:title></coreProperties>"},
+      {"a longer prefix does not declare", kCore, "<coreProperties xmlns:dcx=\"u\"></coreProperties>", "dc:title", "T",
        "<coreProperties xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcx=\"u\"><dc:title>T</dc:title>"
        "</coreProperties>"},
       {"unknown prefix: no declaration", kCore, "<coreProperties></coreProperties>", "foo:bar", "v",
@@ -92,12 +97,16 @@ TEST(PropertyWriterTest, DeclaresKnownPrefixesOnTheRoot) {
 
 TEST(PropertyWriterTest, FailsWithoutARootAndLeavesTheText) {
   const Case cases[] = {
-      {"prefixed extended root is not found", kApp, "<ep:Properties><Company>A</Company></ep:Properties>",
-       "Company", "B", ""},
+      {"prefixed extended root is not found", kApp, "<ep:Properties><Company>A</Company></ep:Properties>", "Company",
+       "B", ""},
       {"self-closing root", kCore, "<cp:coreProperties/>", "dc:title", "T", ""},
       {"root without end tag", kCore, "<cp:coreProperties><dc:title>x</dc:title>", "dc:title", "T", ""},
-      {"other entry names are not property parts", "word/settings.xml", "<Properties></Properties>", "Company",
-       "B", ""},
+      {"unterminated comment before the element", kCore,
+       "<cp:coreProperties><!-- <dc:title>x</dc:title><dc:title>y</dc:title></cp:coreProperties>", "dc:title", "T", ""},
+      {"end tag that does not match", kApp, "<Properties><Company>x</Compan></Company></Properties>", "Company", "B",
+       ""},
+      {"other entry names are not property parts", "word/settings.xml", "<Properties></Properties>", "Company", "B",
+       ""},
   };
   for (const Case& c : cases) {
     std::string text = c.before;

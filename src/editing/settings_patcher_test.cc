@@ -89,6 +89,10 @@ TEST(SettingsPatcherTest, PatchReplacesRemovesInserts) {
       {"only the first duplicate changes", Settings("<w:trackRevisions/><w:trackRevisions/>"), false,
        Settings("<w:trackRevisions/>")},
       {"self-closing root, removal succeeds unchanged", "<w:settings/>", false, "<w:settings/>"},
+      {"nested in one of the same name: removed whole",
+       Settings("<w:trackRevisions><w:trackRevisions/></w:trackRevisions\n><w:x/>"), false, Settings("<w:x/>")},
+      {"commented out only: inserted, comment kept", Settings("<w:zoom/><!--<w:trackRevisions/>--><w:x/>"), true,
+       Settings("<w:zoom/><!--<w:trackRevisions/>-->" + kTrackOn + "<w:x/>")},
   };
   for (const auto& c : cases) {
     std::string text = c.before;
@@ -99,6 +103,15 @@ TEST(SettingsPatcherTest, PatchReplacesRemovesInserts) {
   std::string selfClosing = "<w:settings/>";
   EXPECT_FALSE(PatchSettingsElement(&selfClosing, kTrack, "w:trackRevisions", kTrackOn, true));
   EXPECT_EQ(selfClosing, "<w:settings/>");
+  // Text that cannot be tokenised, or no settings root: refused either way.
+  for (const std::string& refused :
+       {Settings("<!-- <w:trackRevisions/>"), Settings("<w:zoom></w:zom>"), std::string("<w:document></w:document>")}) {
+    for (bool set : {true, false}) {
+      std::string text = refused;
+      EXPECT_FALSE(PatchSettingsElement(&text, kTrack, "w:trackRevisions", kTrackOn, set)) << refused;
+      EXPECT_EQ(text, refused);
+    }
+  }
 }
 
 // ------------------------------------------------------------ on packages
