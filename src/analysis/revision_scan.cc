@@ -9,10 +9,10 @@
 
 #include "analysis/properties_reader.h"
 #include "analysis/word_parts_walk.h"
-#include "xml/reading_scan.h"
 #include "package/package_reader.h"
 #include "package/xml_parsing.h"
 #include "plugin/stop_flag.h"
+#include "xml/reading_scan.h"
 
 using tinyxml2::XMLElement;
 

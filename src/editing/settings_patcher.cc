@@ -94,11 +94,15 @@ long long FindInsertionPoint(const std::string& text, const std::string& qualifi
 bool PatchSettingsElement(std::string* text, const std::vector<std::string>& names, const std::string& orderName,
                           const std::string& elementText, bool set) {
   XmlElementSpan root;
-  if (FindXmlRoot(*text, SettingsRootNames(), &root) != XmlSearch::kFound) return false;
+  XmlSearch search = FindXmlRoot(*text, SettingsRootNames(), &root);
   XmlElementSpan existing;
-  const XmlSearch search = root.selfClosing
-                               ? XmlSearch::kAbsent
-                               : FindXmlElement(*text, names, root.contentStart, root.contentEnd, &existing);
+  // Without a settings root (or with an empty one) no switch is on: a
+  // removal has nothing to do, an insertion finds no place below.
+  if (search == XmlSearch::kFound && !root.selfClosing) {
+    search = FindXmlElement(*text, names, root.contentStart, root.contentEnd, &existing);
+  } else if (search == XmlSearch::kFound) {
+    search = XmlSearch::kAbsent;
+  }
   if (search == XmlSearch::kFailed) return false;
   if (search == XmlSearch::kFound) {
     if (set) {

@@ -103,15 +103,19 @@ TEST(SettingsPatcherTest, PatchReplacesRemovesInserts) {
   std::string selfClosing = "<w:settings/>";
   EXPECT_FALSE(PatchSettingsElement(&selfClosing, kTrack, "w:trackRevisions", kTrackOn, true));
   EXPECT_EQ(selfClosing, "<w:settings/>");
-  // Text that cannot be tokenised, or no settings root: refused either way.
-  for (const std::string& refused :
-       {Settings("<!-- <w:trackRevisions/>"), Settings("<w:zoom></w:zom>"), std::string("<w:document></w:document>")}) {
+  // Text that cannot be tokenised: refused either way, even a removal.
+  for (const std::string& refused : {Settings("<!-- <w:trackRevisions/>"), Settings("<w:zoom></w:zom>")}) {
     for (bool set : {true, false}) {
       std::string text = refused;
       EXPECT_FALSE(PatchSettingsElement(&text, kTrack, "w:trackRevisions", kTrackOn, set)) << refused;
       EXPECT_EQ(text, refused);
     }
   }
+  // Another root: nothing is on, nothing can be inserted.
+  std::string other = "<w:document><w:trackRevisions/></w:document>";
+  EXPECT_TRUE(PatchSettingsElement(&other, kTrack, "w:trackRevisions", kTrackOn, false));
+  EXPECT_FALSE(PatchSettingsElement(&other, kTrack, "w:trackRevisions", kTrackOn, true));
+  EXPECT_EQ(other, "<w:document><w:trackRevisions/></w:document>");
 }
 
 // ------------------------------------------------------------ on packages

@@ -10,8 +10,9 @@
 
 // The rules below follow what tinyxml2 9 does when it parses: names start
 // with a letter, ':', '_' or any byte from 0x80 up; white space is the six
-// ASCII space characters (xml_characters.h); attribute values end at the next quote of their
-// kind and may hold anything else; text runs to the next '<'; a duplicate
+// ASCII space characters (both in xml_characters.h, which the editors' tokens
+// share); attribute values end at the next quote of their kind and may hold
+// anything else; text runs to the next '<'; a duplicate
 // attribute, a mismatched end tag and an unclosed element are errors; an
 // open element nested 99 deep is refused. Whatever is rarer than that (a
 // document type, a processing instruction inside the root, a second root
