@@ -40,7 +40,6 @@ const Change kTitle = {FIELD_TITLE, "New title", nullptr};
 const Change kCompany = {FIELD_COMPANY, "New Co", nullptr};
 const Change kTrackOn = {FIELD_TRACK_CHANGES_ENABLED_DISABLED, nullptr, "Enabled"};
 const Change kTrackOff = {FIELD_TRACK_CHANGES_ENABLED_DISABLED, nullptr, "Disabled"};
-const Change kStylesOn = {FIELD_AUTO_UPDATE_STYLES, nullptr, "Yes"};
 const Change kAnonymise = {FIELD_ANONYMISATION, nullptr, "Personal information, Date and time"};
 const Change kProtect = {FIELD_DOCUMENT_PROTECTION, "Read-only", nullptr};
 const Change kUnprotect = {FIELD_DOCUMENT_PROTECTION, "No protection", nullptr};
@@ -89,81 +88,88 @@ class HiddenMarkupTest : public ::testing::Test {
   host_test::ScopedLogFolder log_{logDir_.path()};
 };
 
+// One editor's part: the hidden copy and the real element go between lead
+// and tail; `changed` is what the real element becomes, `inserted` what is
+// added when only hidden copies exist ("" for removals and renamings), in
+// front of the tail (settings, by their order) or behind it (properties).
+struct EditorCase {
+  const char* label;
+  const char* entry;
+  std::string (*part)(const std::string& inner);
+  Change change;
+  std::string lead, tail, hidden, real, changed, inserted;
+  bool insertsBeforeTail;
+  std::string readBack, readBackWhenMissing;  ///< "" when the field shows nothing to compare
+};
+
+struct Hiding {
+  const char* label;
+  std::string open, close;  ///< around the hidden copy in the root's content
+  bool inPrologue;          ///< a document type before the root instead
+  bool readable;            ///< tinyxml2 reads the part (no PI inside the root, no document type)
+};
+
 TEST_F(HiddenMarkupTest, OnlyTheRealElementIsEdited) {
-  const std::string doctypeCore =
-      "<!DOCTYPE cp:coreProperties [<!ENTITY t \"<dc:title>old</dc:title>\"> <!-- ]> <dc:title/> -->]>";
-  const std::string doctypeSettings = "<!DOCTYPE w:settings [<!ENTITY s '<w:linkStyles/>'>]>";
-  // The author of the real change, beside copies in a comment and in CDATA.
-  auto authored = [](const std::string& name) {
-    return DocumentXml("<w:p><!-- <w:ins w:author=\"Alice\"/> --><w:ins w:id=\"1\" w:author=\"" + name +
-                       "\"><w:r><w:t>a</w:t></w:r></w:ins><w:r><w:t><![CDATA[<w:ins w:author=\"Alice\"/>]]></w:t>"
-                       "</w:r></w:p>");
+  const std::string protectionForms = "<w:documentProtection w:edit=\"forms\" w:enforcement=\"1\"/>";
+  const EditorCase editors[] = {
+      {"core property", kCore, CoreXml, kTitle, "<dc:creator>A</dc:creator>", "", "<dc:title>old</dc:title>",
+       "<dc:title>Real</dc:title>", "<dc:title>New title</dc:title>", "<dc:title>New title</dc:title>", false,
+       "New title", "New title"},
+      {"app property", kApp, AppXml, kCompany, "<Pages>1</Pages>", "", "<Company>Old</Company>",
+       "<Company>Real</Company>", "<Company>New Co</Company>", "<Company>New Co</Company>", false, "New Co", "New Co"},
+      {"switch on", kSettings, SettingsXml, kTrackOn, "<w:zoom/>", "<w:proofState/>", "<w:trackRevisions/>",
+       "<w:trackRevisions w:val=\"false\"/>", "<w:trackRevisions w:val=\"true\"/>",
+       "<w:trackRevisions w:val=\"true\"/>", true, "Enabled", "Enabled"},
+      {"switch off", kSettings, SettingsXml, kTrackOff, "<w:zoom/>", "<w:proofState/>", "<w:trackRevisions/>",
+       "<w:trackRevisions/>", "", "", true, "Disabled", "Disabled"},
+      {"anonymisation", kSettings, SettingsXml, kAnonymise, "<w:zoom/>", "<w:proofState/>",
+       "<w:removePersonalInformation/><w:removeDateAndTime/>",
+       "<w:removePersonalInformation w:val=\"0\"/><w:removeDateAndTime w:val=\"0\"/>",
+       "<w:removePersonalInformation w:val=\"true\"/><w:removeDateAndTime w:val=\"true\"/>",
+       "<w:removePersonalInformation w:val=\"true\"/><w:removeDateAndTime w:val=\"true\"/>", true,
+       "Personal information, Date and time", "Personal information, Date and time"},
+      {"protection set", kSettings, SettingsXml, kProtect, "<w:zoom/>", "<w:proofState/>", protectionForms,
+       protectionForms, "<w:documentProtection w:edit=\"readOnly\" w:enforcement=\"1\"/>",
+       "<w:documentProtection w:edit=\"readOnly\" w:enforcement=\"1\"/>", true, "Read-only", "Read-only"},
+      {"protection removed", kSettings, SettingsXml, kUnprotect, "<w:zoom/>", "<w:proofState/>", protectionForms,
+       protectionForms, "", "", true, "No protection", "No protection"},
+      {"author renaming", kDocument, DocumentXml, kRename, "<w:p>", "</w:p>", "<w:ins w:author=\"Alice\"/>",
+       "<w:ins w:id=\"1\" w:author=\"Alice\"/>", "<w:ins w:id=\"1\" w:author=\"Bob\"/>", "", true, "Bob", ""},
   };
-  struct Case {
-    const char* label;
-    const char* entry;
-    std::string before;
-    Change change;
-    std::string after;
-    std::string readBack;  ///< "" where tinyxml2 cannot read the part (a PI inside the root, a document type)
-  } cases[] = {
-      {"core: commented out, real one after", kCore, CoreXml("<!-- <dc:title>old</dc:title> --><dc:title></dc:title>"),
-       kTitle, CoreXml("<!-- <dc:title>old</dc:title> --><dc:title>New title</dc:title>"), "New title"},
-      {"core: only commented out", kCore, CoreXml("<dc:creator>A</dc:creator><!-- <dc:title>old</dc:title> -->"),
-       kTitle, CoreXml("<dc:creator>A</dc:creator><!-- <dc:title>old</dc:title> --><dc:title>New title</dc:title>"),
-       "New title"},
-      {"core: inside CDATA", kCore, CoreXml("<dc:description><![CDATA[<dc:title>old</dc:title>]]></dc:description>"),
-       kTitle,
-       CoreXml("<dc:description><![CDATA[<dc:title>old</dc:title>]]></dc:description><dc:title>New title</dc:title>"),
-       "New title"},
-      {"core: in a processing instruction before the root", kCore,
-       WithPrologue(CoreXml("<dc:title>Old</dc:title>"), "<?keep <dc:title>x</dc:title>?>"), kTitle,
-       WithPrologue(CoreXml("<dc:title>New title</dc:title>"), "<?keep <dc:title>x</dc:title>?>"), "New title"},
-      {"core: in a processing instruction inside the root", kCore, CoreXml("<?keep <dc:title>x</dc:title>?>"), kTitle,
-       CoreXml("<?keep <dc:title>x</dc:title>?><dc:title>New title</dc:title>"), ""},
-      {"core: in a document type's internal subset", kCore, WithPrologue(CoreXml(""), doctypeCore), kTitle,
-       WithPrologue(CoreXml("<dc:title>New title</dc:title>"), doctypeCore), ""},
-      {"app: commented out, real one after", kApp, AppXml("<!--<Company>Old</Company>--><Company>Real</Company>"),
-       kCompany, AppXml("<!--<Company>Old</Company>--><Company>New Co</Company>"), "New Co"},
-      {"app: only inside CDATA", kApp, AppXml("<Template><![CDATA[<Company>x</Company>]]></Template>"), kCompany,
-       AppXml("<Template><![CDATA[<Company>x</Company>]]></Template><Company>New Co</Company>"), "New Co"},
-      {"switch on: only commented out", kSettings, SettingsXml("<w:zoom/><!-- <w:trackRevisions/> --><w:proofState/>"),
-       kTrackOn, SettingsXml("<w:zoom/><!-- <w:trackRevisions/> --><w:trackRevisions w:val=\"true\"/><w:proofState/>"),
-       "Enabled"},
-      {"switch off: commented out, real one after", kSettings,
-       SettingsXml("<!-- <w:trackRevisions/> --><w:trackRevisions/><w:proofState/>"), kTrackOff,
-       SettingsXml("<!-- <w:trackRevisions/> --><w:proofState/>"), "Disabled"},
-      {"switch on: only in a document type", kSettings, WithPrologue(SettingsXml("<w:zoom/>"), doctypeSettings),
-       kStylesOn, WithPrologue(SettingsXml("<w:zoom/><w:linkStyles w:val=\"true\"/>"), doctypeSettings), ""},
-      {"switch on: only in a processing instruction", kSettings, SettingsXml("<w:zoom/><?p <w:linkStyles/>?>"),
-       kStylesOn, SettingsXml("<w:zoom/><?p <w:linkStyles/>?><w:linkStyles w:val=\"true\"/>"), ""},
-      {"anonymisation: in CDATA and a comment", kSettings,
-       SettingsXml("<w:zoom/><![CDATA[<w:removePersonalInformation/>]]><!-- <w:removeDateAndTime/> -->"
-                   "<w:proofState/>"),
-       kAnonymise,
-       SettingsXml("<w:zoom/><![CDATA[<w:removePersonalInformation/>]]><!-- <w:removeDateAndTime/> -->"
-                   "<w:removePersonalInformation w:val=\"true\"/><w:removeDateAndTime w:val=\"true\"/>"
-                   "<w:proofState/>"),
-       "Personal information, Date and time"},
-      {"protection set: only commented out", kSettings,
-       SettingsXml("<w:zoom/><!-- <w:documentProtection w:edit=\"forms\"/> --><w:defaultTabStop w:val=\"720\"/>"),
-       kProtect,
-       SettingsXml("<w:zoom/><!-- <w:documentProtection w:edit=\"forms\"/> -->"
-                   "<w:documentProtection w:edit=\"readOnly\" w:enforcement=\"1\"/><w:defaultTabStop w:val=\"720\"/>"),
-       "Read-only"},
-      {"protection removed: commented out, real one after", kSettings,
-       SettingsXml("<!-- <w:documentProtection w:edit=\"forms\" w:enforcement=\"1\"/> -->"
-                   "<w:documentProtection w:edit=\"readOnly\" w:enforcement=\"1\"/><w:zoom/>"),
-       kUnprotect, SettingsXml("<!-- <w:documentProtection w:edit=\"forms\" w:enforcement=\"1\"/> --><w:zoom/>"),
-       "No protection"},
-      {"authors: in a comment and in CDATA", kDocument, authored("Alice"), kRename, authored("Bob"), "Bob"},
+  const Hiding hidings[] = {
+      {"commented out", "<!-- ", " -->", false, true},
+      {"inside CDATA", "<![CDATA[", "]]>", false, true},
+      {"in a processing instruction", "<?keep ", "?>", false, false},
+      // A comment in the internal subset may hold "]>" too.
+      {"in a document type's internal subset", "<!DOCTYPE r [<!ENTITY e '", "'> <!-- ]> -->]>", true, false},
   };
-  for (const Case& c : cases) {
-    const std::string path = Write(c.entry, c.before);
-    ASSERT_EQ(Set(path, c.change), ft_setsuccess) << c.label;
-    EXPECT_EQ(Part(path, c.entry), c.after) << c.label;
-    if (!c.readBack.empty()) {
-      EXPECT_EQ(Get(path, c.change.field), c.readBack) << c.label;
+  for (const EditorCase& e : editors) {
+    for (const Hiding& h : hidings) {
+      for (bool realToo : {true, false}) {
+        const std::string label = std::string(e.label) + ", " + h.label + (realToo ? ", real one after" : ", only");
+        const std::string hidden = h.open + e.hidden + h.close;
+        const std::string inRoot = h.inPrologue ? "" : hidden;
+        auto make = [&](const std::string& inner) {
+          const std::string part = e.part(inner);
+          return h.inPrologue ? WithPrologue(part, hidden) : part;
+        };
+        const std::string before = make(e.lead + inRoot + (realToo ? e.real : "") + e.tail);
+        std::string after;
+        if (realToo) {
+          after = make(e.lead + inRoot + e.changed + e.tail);
+        } else if (e.insertsBeforeTail) {
+          after = make(e.lead + inRoot + e.inserted + e.tail);
+        } else {
+          after = make(e.lead + inRoot + e.tail + e.inserted);
+        }
+        const std::string path = Write(e.entry, before);
+        ASSERT_EQ(Set(path, e.change), ft_setsuccess) << label;
+        EXPECT_EQ(Part(path, e.entry), after) << label;
+        const std::string& readBack = realToo ? e.readBack : e.readBackWhenMissing;
+        if (h.readable && !readBack.empty()) {
+          EXPECT_EQ(Get(path, e.change.field), readBack) << label;
+        }
+      }
     }
   }
 }
