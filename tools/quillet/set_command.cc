@@ -375,7 +375,7 @@ int RunRenameAuthorCommand(const PluginApi& api, const std::string& path, bool a
   } else if (documentChanged) {
     line = who + " -> " + newName + " in comments; " + field->name + ": " + now + " (none renamed)";
   } else if (all) {
-    line = "every author is named " + newName + " already; the document is unchanged";
+    line = "no author was renamed (" + field->name + ": " + now + "); the document is unchanged";
   } else {
     line = "no author named " + oldName + " (" + field->name + ": " + now + "); the document is unchanged";
   }
