@@ -514,7 +514,7 @@ TEST_F(QuilletCliTest, RefusedChangesSayWhyAndLeaveTheFile) {
       {{"set", path, "Document protection", "Read-only"}, "quillet: Document protection: use 'quillet protect"},
       {{"set", dir_.File("missing.docx"), "Title", "x"}, "quillet: " + dir_.File("missing.docx") + ": no such file"},
       {{"set", broken, "Title", "x"},
-       "quillet: " + broken + ": Title: the file could not be changed; it is left as it was"},
+       "quillet: " + broken + ": Title: the file could not be changed; it is left as it was (not a ZIP package)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments[2] + " " + c.arguments[3]);

@@ -84,9 +84,13 @@ int ReportRefusal(const std::string& path, const FieldInfo& field, int result, c
     case ft_fieldempty:
       ReportProblem(path, field.name + ": " + rejected);
       break;
-    case ft_fileerror:
-      ReportProblem(path, field.name + ": the file could not be changed; it is left as it was");
+    case ft_fileerror: {
+      // The plug-in answers only that it failed; the file may tell why.
+      const std::string why = DocumentFileProblem(FullPath(path));
+      ReportProblem(path, field.name + ": the file could not be changed; it is left as it was" +
+                              (why.empty() ? "" : " (" + why + ")"));
       break;
+    }
     default:
       ReportProblem(path, field.name + ": the plug-in answered " + std::to_string(result));
       break;
