@@ -373,15 +373,18 @@ int RunRenameAuthorCommand(const PluginApi& api, const std::string& path, bool a
       !readBefore || !ReadDocumentBytes(FullPath(path), &bytesAfter) || bytesAfter != bytesBefore;
   const std::string was = Shown(before, *field), now = Shown(after, *field);
   const std::string who = all ? "every author" : oldName;
+  const std::string tracked =
+      after.kind == ValueKind::Empty ? "no authors of tracked changes" : field->name + ": " + now;
   std::string line;
   if (was != now) {
     line = field->name + ": " + was + " -> " + now;
   } else if (documentChanged) {
-    line = who + " -> " + newName + " in comments; " + field->name + ": " + now + " (none renamed)";
+    line = who + " -> " + newName + " in comments; " +
+           (after.kind == ValueKind::Empty ? tracked : tracked + " (none renamed)");
   } else if (all) {
-    line = "no author was renamed (" + field->name + ": " + now + "); the document is unchanged";
+    line = "no author was renamed (" + tracked + "); the document is unchanged";
   } else {
-    line = "no author named " + oldName + " (" + field->name + ": " + now + "); the document is unchanged";
+    line = "no author named " + oldName + " (" + tracked + "); the document is unchanged";
   }
   WriteOutput(path + ": " + line + "\n");
   return kExitSuccess;
