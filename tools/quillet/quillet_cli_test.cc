@@ -53,20 +53,25 @@ std::string Quoted(const std::string& argument) {
 }
 
 /// Runs quillet with the arguments; standard input comes from `input`, so it
-/// is never a terminal. Output and errors are captured apart.
-CliResult RunCli(const std::vector<std::string>& arguments, const std::string& input = "") {
+/// is never a terminal. Output and errors are captured apart. On Windows
+/// `wideLast` (when not empty) is one more argument as UTF-16 code units,
+/// which may hold what no UTF-8 text can: an unpaired surrogate.
+CliResult RunCli(const std::vector<std::string>& arguments, const std::string& input = "",
+                 const std::u16string& wideLast = u"") {
   TempDir io;
   const std::string in = io.File("stdin"), out = io.File("stdout"), err = io.File("stderr");
   WriteFileBytes(in, input);
   std::string command = Quoted(QuilletPath());
   for (const std::string& argument : arguments) command += " " + Quoted(argument);
-  command += " <" + Quoted(in) + " >" + Quoted(out) + " 2>" + Quoted(err);
+  const std::string redirections = " <" + Quoted(in) + " >" + Quoted(out) + " 2>" + Quoted(err);
   CliResult result;
 #if defined(_WIN32)
   // cmd /c drops the outermost pair of quotes of a line that starts with one.
-  std::u16string wide = U16("\"" + command + "\"");
+  std::u16string wide =
+      U16("\"" + command) + (wideLast.empty() ? u"" : u" \"" + wideLast + u"\"") + U16(redirections + "\"");
   result.exitCode = _wsystem(reinterpret_cast<const wchar_t*>(wide.c_str()));
 #else
+  command += redirections;
   int status = std::system(command.c_str());
   result.exitCode = (status & 0x7f) == 0 ? (status >> 8) & 0xff : -1;
 #endif
@@ -622,6 +627,13 @@ TEST_F(QuilletCliTest, ValuesADocumentCannotHoldAreRefused) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, c.error + "\n");
   }
+#if defined(_WIN32)
+  // A Windows command line is UTF-16 and can carry an unpaired surrogate;
+  // it is named, not passed on as U+FFFD.
+  CliResult surrogate = RunCli({"set", path, "Title"}, "", std::u16string(u"x") + char16_t(0xD800) + u"y");
+  EXPECT_EQ(surrogate.exitCode, 1);
+  EXPECT_EQ(surrogate.err, subject + "Title: U+D800 (an unpaired surrogate) cannot be stored in a document\n");
+#endif
   EXPECT_EQ(ReadFileBytes(path), before);
 
 #if !defined(_WIN32)
