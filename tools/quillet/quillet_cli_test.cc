@@ -591,6 +591,10 @@ TEST_F(QuilletCliTest, ValuesADocumentCannotHoldAreRefused) {
   };
   const std::string subject = "quillet: " + path + ": ";
   std::vector<Case> cases = {
+      {{"set", path, "Title", "x\x01y"}, subject + "Title: U+0001 cannot be stored in a document"},
+      {{"set", path, "Last saved by", "\x1F"}, subject + "Last saved by: U+001F cannot be stored in a document"},
+      {{"rename-author", path, "--all", "E\x0B"},
+       subject + "the new author name: U+000B cannot be stored in a document"},
       {{"set", path, "Title", "x\xEF\xBF\xBFy"}, subject + "Title: U+FFFF cannot be stored in a document"},
       {{"set", path, "Company", "\xEF\xBF\xBE"}, subject + "Company: U+FFFE cannot be stored in a document"},
       {{"rename-author", path, "Alice", "Eve\xEF\xBF\xBF"},
@@ -605,13 +609,9 @@ TEST_F(QuilletCliTest, ValuesADocumentCannotHoldAreRefused) {
        "pw\xFF\n"},
   };
 #if !defined(_WIN32)
-  // A POSIX argument is bytes as typed; a Windows command line cannot carry
-  // control characters through the shell, nor bytes that are not UTF-8.
+  // A POSIX argument is bytes as typed; a Windows command line is UTF-16
+  // and cannot carry bytes that are not UTF-8.
   const std::vector<Case> posixOnly = {
-      {{"set", path, "Title", "x\x01y"}, subject + "Title: U+0001 cannot be stored in a document"},
-      {{"set", path, "Last saved by", "\x1F"}, subject + "Last saved by: U+001F cannot be stored in a document"},
-      {{"rename-author", path, "--all", "E\x0B"},
-       subject + "the new author name: U+000B cannot be stored in a document"},
       {{"set", path, "Title", "caf\xE9"}, subject + "Title: not valid UTF-8 (byte offset 3)"},
       {{"set", path, "Keywords", "\xED\xA0\x80"},
        subject + "Keywords: U+D800 (an unpaired surrogate) cannot be stored in a document"},
@@ -637,7 +637,8 @@ TEST_F(QuilletCliTest, ValuesADocumentCannotHoldAreRefused) {
   EXPECT_EQ(ReadFileBytes(path), before);
 
 #if !defined(_WIN32)
-  // Tab, LF and CR are characters a document holds; each comes back as given.
+  // Tab, LF and CR are characters a document holds; each comes back as given
+  // (a line break cannot travel through the Windows shell).
   CliResult lines = RunCli({"set", path, "Comments", "one\r\ntwo\tthree\rfour"});
   ASSERT_EQ(lines.exitCode, 0) << lines.err;
   EXPECT_EQ(ShowJson(path)["Comments"], "one\r\ntwo\tthree\rfour");
