@@ -71,10 +71,17 @@ std::string PackageProblem(std::FILE* file, uint64_t size) {
   const bool startsLikeZip = HasSignature(head, 0, "PK\x03\x04");
   if (size > static_cast<uint64_t>(INT32_MAX)) return "";  // too large to check here; the plug-in decides
 
-  const size_t tailSize = static_cast<size_t>(std::min<uint64_t>(size, kEndRecordSize + kLongestComment));
-  const uint64_t tailStart = size - tailSize;
+  // Packages rarely carry a comment, so the record usually ends the file;
+  // only otherwise is the longest possible comment searched.
+  size_t tailSize = static_cast<size_t>(std::min<uint64_t>(size, kEndRecordSize));
+  uint64_t tailStart = size - tailSize;
   std::string tail;
   if (!ReadAt(file, tailStart, tailSize, &tail)) return "cannot be read";
+  if (!HasSignature(tail, 0, "PK\x05\x06")) {
+    tailSize = static_cast<size_t>(std::min<uint64_t>(size, kEndRecordSize + kLongestComment));
+    tailStart = size - tailSize;
+    if (!ReadAt(file, tailStart, tailSize, &tail)) return "cannot be read";
+  }
   size_t found = std::string::npos;
   for (size_t at = tailSize >= kEndRecordSize ? tailSize - kEndRecordSize + 1 : 0; at-- > 0;) {
     if (HasSignature(tail, at, "PK\x05\x06")) {
