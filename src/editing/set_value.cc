@@ -11,6 +11,7 @@
 #include "editing/property_writer.h"
 #include "editing/protection.h"
 #include "editing/settings_patcher.h"
+#include "editing/xml_characters.h"
 #include "host/debug_log.h"
 #include "package/package_reader.h"
 #include "package/package_rewriter.h"
@@ -89,6 +90,28 @@ struct WipeOnExit {
 
 int ResultOf(bool ok) { return ok ? ft_setsuccess : ft_fileerror; }
 
+// The names that begin the log lines of the fields whose values are checked.
+const char* FieldLogName(int fieldIndex) {
+  static const char* const kNames[] = {
+      "FIELD_TITLE",    "FIELD_SUBJECT",  "FIELD_AUTHOR",         "FIELD_MANAGER",         "FIELD_COMPANY",
+      "FIELD_KEYWORDS", "FIELD_COMMENTS", "FIELD_HYPERLINK_BASE", "FIELD_TEMPLATE",        "FIELD_CREATED",
+      "FIELD_MODIFIED", "FIELD_PRINTED",  "FIELD_LAST_SAVED_BY",  "FIELD_REVISION_NUMBER", "FIELD_TOTAL_EDITING_TIME"};
+  if (fieldIndex >= 0 && fieldIndex < static_cast<int>(sizeof kNames / sizeof kNames[0])) return kNames[fieldIndex];
+  if (fieldIndex == FIELD_DOCUMENT_PROTECTION) return "FIELD_DOCUMENT_PROTECTION";
+  if (fieldIndex == FIELD_TRACKED_CHANGES_AUTHORS) return "FIELD_TRACKED_CHANGES_AUTHORS";
+  return "ContentSetValueW";
+}
+
+// A character XML 1.0 cannot hold would leave the part not well-formed, and
+// other readers then refuse the whole document; such a value is refused
+// before anything is read or written, and the log says why.
+bool HoldsUnstorableCharacter(int fieldIndex, const std::u16string& value) {
+  char32_t found = 0;
+  if (!FindUnstorableCharacter(value, &found)) return false;
+  DebugLog("%s: %s\n", FieldLogName(fieldIndex), UnstorableCharacterReason(found).c_str());
+  return true;
+}
+
 std::u16string WideValue(const void* value) {
   const HostChar* text = static_cast<const HostChar*>(value);
   return std::u16string(text, WideLength(text));
@@ -110,11 +133,14 @@ int WriteProperty(const std::string& path, const char* entry, const char* elemen
   return WritePropertyInto(path, entry, element, value, &text);
 }
 
-int SetTextProperty(const std::string& path, const FieldRoute& route, int fieldType, const void* value) {
+int SetTextProperty(const std::string& path, int fieldIndex, const FieldRoute& route, int fieldType,
+                    const void* value) {
   std::string text;
   if (value &&
       (fieldType == ft_string || fieldType == ft_fulltext || fieldType == ft_stringw || fieldType == ft_fulltextw)) {
-    text = WideToUtf8(WideValue(value));
+    const std::u16string wide = WideValue(value);
+    if (HoldsUnstorableCharacter(fieldIndex, wide)) return ft_fileerror;
+    text = WideToUtf8(wide);
   }
   std::string part;
   if (!ReadPackageEntry(path, route.entry, &part)) {
@@ -144,10 +170,16 @@ int SetDateProperty(const std::string& path, const FieldRoute& route, int fieldT
   return WriteProperty(path, route.entry, route.element, text);
 }
 
-int SetNumberProperty(const std::string& path, const FieldRoute& route, const void* value) {
+int SetNumberProperty(const std::string& path, int fieldIndex, const FieldRoute& route, const void* value) {
   if (!value) return ft_fieldempty;
   int32_t number = 0;
   std::memcpy(&number, value, sizeof number);
+  // A count of revisions or of minutes is never negative; refused like a
+  // date that has no text form.
+  if (number < 0) {
+    DebugLog("%s: %d is out of range (0 or more)\n", FieldLogName(fieldIndex), static_cast<int>(number));
+    return ft_fieldempty;
+  }
   char digits[16];
   std::snprintf(digits, sizeof digits, "%d", static_cast<int>(number));
   return WriteProperty(path, route.entry, route.element, digits);
@@ -161,7 +193,9 @@ int SetProtection(const std::string& path, const void* value) {
   const size_t length = WideLength(request);
   size_t bar = 0;
   while (bar < length && request[bar] != u'|') ++bar;
-  const std::string kind = WideToUtf8(std::u16string(request, bar));
+  const std::u16string wideKind(request, bar);
+  if (HoldsUnstorableCharacter(FIELD_DOCUMENT_PROTECTION, wideKind)) return ft_fileerror;
+  const std::string kind = WideToUtf8(wideKind);
   std::u16string password;
   WipeOnExit wipePassword{&password};
   if (bar < length) password.assign(request + bar + 1, length - bar - 1);
@@ -216,8 +250,11 @@ int SetChoice(const std::string& path, int fieldIndex, void* value) {
 
 int RenameAuthors(const std::string& path, const void* value) {
   if (!value) return ft_fieldempty;
+  const std::u16string request = WideValue(value);
+  // Checked whole, before parsing turns an unpaired surrogate into U+FFFD.
+  if (HoldsUnstorableCharacter(FIELD_TRACKED_CHANGES_AUTHORS, request)) return ft_fileerror;
   AuthorRenaming renaming;
-  ParseRenameRequest(WideValue(value), &renaming);
+  ParseRenameRequest(request, &renaming);
   bool anything = !renaming.allAuthorsName.empty();
   for (const auto& pair : renaming.pairs) {
     if (!pair.first.empty() && !pair.second.empty()) anything = true;
@@ -253,11 +290,11 @@ int SetFieldValue(const HostChar* fileName, int fieldIndex, int unitIndex, int f
   switch (route.route) {
     case Route::kComparedText:
     case Route::kText:
-      return SetTextProperty(path, route, fieldType, fieldValue);
+      return SetTextProperty(path, fieldIndex, route, fieldType, fieldValue);
     case Route::kDate:
       return SetDateProperty(path, route, fieldType, fieldValue);
     case Route::kNumber:
-      return SetNumberProperty(path, route, fieldValue);
+      return SetNumberProperty(path, fieldIndex, route, fieldValue);
     case Route::kProtection:
       return SetProtection(path, fieldValue);
     case Route::kAutoUpdateStyles:

@@ -131,7 +131,8 @@ TEST_F(SetValueTest, DatesAndNumbers) {
     const char* element;
   } numbers[] = {
       {FIELD_REVISION_NUMBER, 0, "docProps/core.xml", "<cp:revision>0</cp:revision>"},
-      {FIELD_REVISION_NUMBER, -42, "docProps/core.xml", "<cp:revision>-42</cp:revision>"},
+      {FIELD_REVISION_NUMBER, 42, "docProps/core.xml", "<cp:revision>42</cp:revision>"},
+      {FIELD_TOTAL_EDITING_TIME, 0, "docProps/app.xml", "<TotalTime>0</TotalTime>"},
       {FIELD_TOTAL_EDITING_TIME, 2147483647, "docProps/app.xml", "<TotalTime>2147483647</TotalTime>"},
   };
   for (const auto& n : numbers) {
@@ -140,6 +141,128 @@ TEST_F(SetValueTest, DatesAndNumbers) {
     ASSERT_EQ(Set(n.field, ft_string, &number), ft_setsuccess) << n.number;
     EXPECT_NE(Part(n.entry).find(n.element), std::string::npos) << n.number;
   }
+
+  // A negative count is out of range, refused like a date without a text
+  // form; the log says which field and why.
+  const std::string counted = ReadFileBytes(path_);
+  host_test::ClearLog();
+  for (int field : {FIELD_REVISION_NUMBER, FIELD_TOTAL_EDITING_TIME}) {
+    for (int32_t number : {-1, INT32_MIN}) {
+      EXPECT_EQ(Set(field, ft_numeric_32, &number), ft_fieldempty) << field << " " << number;
+    }
+  }
+  EXPECT_EQ(ReadFileBytes(path_), counted);
+  const std::vector<std::string> lines = host_test::ReadLogLines();
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[1], "FIELD_REVISION_NUMBER: -1 is out of range (0 or more)");
+  EXPECT_EQ(lines[7], "FIELD_TOTAL_EDITING_TIME: -2147483648 is out of range (0 or more)");
+}
+
+// Characters no XML 1.0 document can hold: written raw, they left the part
+// not well-formed, and other readers then refused the whole document.
+TEST_F(SetValueTest, ValuesXmlCannotHoldAreRefusedAndLogged) {
+  const std::string document =
+      DocumentXml("<w:p><w:ins w:id=\"1\" w:author=\"Alice\"><w:r><w:t>a</w:t></w:r></w:ins></w:p>");
+  ASSERT_TRUE(WriteDocx(path_, DocxWith({{"docProps/core.xml", CoreXml(kCoreInner)},
+                                         {"docProps/app.xml", AppXml(kAppInner)},
+                                         {"word/settings.xml", SettingsXml(kSettingsInner)},
+                                         {"word/document.xml", document}})));
+  const std::string bytes = ReadFileBytes(path_);
+  const struct {
+    char16_t unit;
+    const char* reason;
+  } refused[] = {
+      {0x01, "U+0001 cannot be stored in a document"},
+      {0x08, "U+0008 cannot be stored in a document"},
+      {0x0B, "U+000B cannot be stored in a document"},
+      {0x0C, "U+000C cannot be stored in a document"},
+      {0x0E, "U+000E cannot be stored in a document"},
+      {0x1F, "U+001F cannot be stored in a document"},
+      {0xFFFE, "U+FFFE cannot be stored in a document"},
+      {0xFFFF, "U+FFFF cannot be stored in a document"},
+      {0xD800, "U+D800 (an unpaired surrogate) cannot be stored in a document"},
+      {0xDFFF, "U+DFFF (an unpaired surrogate) cannot be stored in a document"},
+  };
+  const struct {
+    int field;
+    const char* name;
+    std::u16string before;  // the text in front of the refused character
+  } fields[] = {
+      {FIELD_TITLE, "FIELD_TITLE", u"x"},
+      {FIELD_SUBJECT, "FIELD_SUBJECT", u"x"},
+      {FIELD_AUTHOR, "FIELD_AUTHOR", u"x"},
+      {FIELD_MANAGER, "FIELD_MANAGER", u"x"},
+      {FIELD_COMPANY, "FIELD_COMPANY", u"x"},
+      {FIELD_KEYWORDS, "FIELD_KEYWORDS", u"x"},
+      {FIELD_COMMENTS, "FIELD_COMMENTS", u"x"},
+      {FIELD_HYPERLINK_BASE, "FIELD_HYPERLINK_BASE", u"x"},
+      {FIELD_LAST_SAVED_BY, "FIELD_LAST_SAVED_BY", u"x"},
+      {FIELD_TRACKED_CHANGES_AUTHORS, "FIELD_TRACKED_CHANGES_AUTHORS", u"Alice|Bo"},
+      {FIELD_TRACKED_CHANGES_AUTHORS, "FIELD_TRACKED_CHANGES_AUTHORS", u"PAIR\tAlice\tBo"},
+      {FIELD_DOCUMENT_PROTECTION, "FIELD_DOCUMENT_PROTECTION", u"Read-only"},
+  };
+  for (const auto& f : fields) {
+    for (const auto& r : refused) {
+      SCOPED_TRACE(std::string(f.name) + " " + r.reason);
+      host_test::ClearLog();
+      std::u16string value = f.before + r.unit + u"b";
+      EXPECT_EQ(Set(f.field, ft_stringw, Ptr(value)), ft_fileerror);
+      const std::vector<std::string> lines = host_test::ReadLogLines();
+      ASSERT_EQ(lines.size(), 2u);
+      EXPECT_EQ(lines[1], std::string(f.name) + ": " + r.reason);
+    }
+  }
+  // Through the narrow entry as well.
+  EXPECT_EQ(ContentSetValue(path_.c_str(), FIELD_TITLE, 0, ft_string, Ptr("a\x01"), 0), ft_fileerror);
+  EXPECT_EQ(ReadFileBytes(path_), bytes);
+
+  // A character beyond the BMP is a proper pair, stored like any other.
+  std::u16string emoji = u"smile \U0001F600";
+  ASSERT_EQ(Set(FIELD_TITLE, ft_stringw, Ptr(emoji)), ft_setsuccess);
+  EXPECT_EQ(EvaluateField(path_, FIELD_TITLE).text, "smile \xF0\x9F\x98\x80");
+}
+
+// Tab, LF and CR are characters XML holds; each must come back as it went
+// in, and the part must stay a well-formed XML document.
+TEST_F(SetValueTest, TabLineFeedAndCarriageReturnReadBackExactly) {
+  const std::string document =
+      DocumentXml("<w:p><w:ins w:id=\"1\" w:author=\"Alice\"><w:r><w:t>a</w:t></w:r></w:ins></w:p>");
+  ASSERT_TRUE(WriteDocx(path_, DocxWith({{"docProps/core.xml", CoreXml(kCoreInner)},
+                                         {"docProps/app.xml", AppXml(kAppInner)},
+                                         {"word/document.xml", document}})));
+  const std::u16string wide = U16(path_);
+  auto read = [&](int field) {
+    char16_t buffer[512] = {};
+    const int type = ContentGetValueW(wide.c_str(), field, 0, buffer, sizeof buffer, 0);
+    return type == ft_stringw ? std::u16string(buffer) : u"(type " + U16(std::to_string(type)) + u")";
+  };
+  auto wellFormed = [&](const char* entry) {
+    const std::string text = Part(entry);
+    tinyxml2::XMLDocument parsed;
+    return parsed.Parse(text.data(), text.size()) == tinyxml2::XML_SUCCESS;
+  };
+
+  const std::u16string value = u"one\r\ntwo\tthree\rfour\nfive\r";
+  const struct {
+    int field;
+    const char* entry;
+  } cases[] = {{FIELD_TITLE, "docProps/core.xml"},
+               {FIELD_COMPANY, "docProps/app.xml"},
+               {FIELD_LAST_SAVED_BY, "docProps/core.xml"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    ASSERT_EQ(Set(c.field, ft_stringw, Ptr(value)), ft_setsuccess);
+    EXPECT_EQ(read(c.field), value);
+    EXPECT_NE(Part(c.entry).find("one&#13;\ntwo\tthree&#13;four\nfive&#13;<"), std::string::npos) << Part(c.entry);
+    EXPECT_TRUE(wellFormed(c.entry));
+  }
+
+  // In an attribute, a literal tab or line break would read back as a space.
+  const std::u16string renaming = u"Alice|New\tname\r\nsecond line";
+  ASSERT_EQ(Set(FIELD_TRACKED_CHANGES_AUTHORS, ft_stringw, Ptr(renaming)), ft_setsuccess);
+  EXPECT_NE(Part("word/document.xml").find("w:author=\"New&#9;name&#13;&#10;second line\""), std::string::npos);
+  EXPECT_TRUE(wellFormed("word/document.xml"));
+  EXPECT_EQ(read(FIELD_TRACKED_CHANGES_AUTHORS), u"New\tname\r\nsecond line");
 }
 
 TEST_F(SetValueTest, MissingPartIsAFileErrorAndChangesNothing) {

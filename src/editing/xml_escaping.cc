@@ -48,11 +48,18 @@ std::string EscapeXmlText(const std::string& text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out.push_back(c);
+    if (c == '&') {
+      out += "&amp;";
+    } else if (c == '<') {
+      out += "&lt;";
+    } else if (c == '>') {
+      out += "&gt;";
+    } else if (c == '\r') {
+      // A literal CR reads back as LF (line-end normalisation); the
+      // reference keeps it.
+      out += "&#13;";
+    } else {
+      out.push_back(c);
     }
   }
   return out;
@@ -72,6 +79,10 @@ std::string EscapeXmlAttribute(const std::string& text, char quote) {
       out += "&quot;";
     } else if (c == '\'' && quote == '\'') {
       out += "&apos;";
+    } else if (c == '\r' || c == '\n' || c == '\t') {
+      // Attribute-value normalisation turns these into spaces unless they
+      // are written as references.
+      out += c == '\r' ? "&#13;" : c == '\n' ? "&#10;" : "&#9;";
     } else {
       out.push_back(c);
     }

@@ -3,10 +3,11 @@
 
 #include <string>
 
-/// "&", "<", ">" escaped; quotes kept.
+/// "&", "<", ">" escaped, CR as "&#13;"; quotes, tab and LF kept.
 std::string EscapeXmlText(const std::string& text);
 
-/// As EscapeXmlText, plus the delimiting quote character (" or ').
+/// "&", "<", ">", the delimiting quote character (" or ') and CR, LF and
+/// tab as references.
 std::string EscapeXmlAttribute(const std::string& text, char quote);
 
 /// Entity and character references replaced, in one pass.

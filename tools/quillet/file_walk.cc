@@ -55,6 +55,13 @@ void CollectDocuments(const std::vector<std::string>& paths, bool recursive, std
     std::error_code ec;
     fs::path native = fs::u8path(path);
     fs::file_status status = fs::status(native, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+      // A folder on the way that may not be entered, a loop of links: the
+      // file may well be there.
+      problems->push_back({path, ec == std::errc::permission_denied ? "cannot be opened: permission denied"
+                                                                    : "cannot be opened: " + ec.message()});
+      continue;
+    }
     if (ec || !fs::exists(status)) {
       problems->push_back({path, "no such file"});
       continue;

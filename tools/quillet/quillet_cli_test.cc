@@ -6,10 +6,13 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "package/package_reader.h"
 #include "platform/platform.h"
 #include "support/docx_fixture.h"
 
@@ -50,20 +53,25 @@ std::string Quoted(const std::string& argument) {
 }
 
 /// Runs quillet with the arguments; standard input comes from `input`, so it
-/// is never a terminal. Output and errors are captured apart.
-CliResult RunCli(const std::vector<std::string>& arguments, const std::string& input = "") {
+/// is never a terminal. Output and errors are captured apart. On Windows
+/// `wideLast` (when not empty) is one more argument as UTF-16 code units,
+/// which may hold what no UTF-8 text can: an unpaired surrogate.
+CliResult RunCli(const std::vector<std::string>& arguments, const std::string& input = "",
+                 const std::u16string& wideLast = u"") {
   TempDir io;
   const std::string in = io.File("stdin"), out = io.File("stdout"), err = io.File("stderr");
   WriteFileBytes(in, input);
   std::string command = Quoted(QuilletPath());
   for (const std::string& argument : arguments) command += " " + Quoted(argument);
-  command += " <" + Quoted(in) + " >" + Quoted(out) + " 2>" + Quoted(err);
+  const std::string redirections = " <" + Quoted(in) + " >" + Quoted(out) + " 2>" + Quoted(err);
   CliResult result;
 #if defined(_WIN32)
   // cmd /c drops the outermost pair of quotes of a line that starts with one.
-  std::u16string wide = U16("\"" + command + "\"");
+  std::u16string wide =
+      U16("\"" + command) + (wideLast.empty() ? u"" : u" \"" + wideLast + u"\"") + U16(redirections + "\"");
   result.exitCode = _wsystem(reinterpret_cast<const wchar_t*>(wide.c_str()));
 #else
+  command += redirections;
   int status = std::system(command.c_str());
   result.exitCode = (status & 0x7f) == 0 ? (status >> 8) & 0xff : -1;
 #endif
@@ -276,16 +284,95 @@ TEST_F(QuilletCliTest, SelectsFieldsByNameOrIndex) {
   EXPECT_EQ(fields.dump(), R"({"Title":"Quarterly report","Revision number":7,"Last saved by":null})");
 }
 
-TEST_F(QuilletCliTest, UnreadableDocumentShowsEmptyFieldsNotErrors) {
-  const std::string path = dir_.File("broken.docx");
-  ASSERT_TRUE(WriteFileBytes(path, "this is not a zip archive"));
-  CliResult result = RunCli({"show", "--json", path});
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.err, "");
-  nlohmann::json fields = JsonLines(result.out).at(0)["fields"];
-  EXPECT_TRUE(fields["Title"].is_null());
-  EXPECT_TRUE(fields["Created"].is_null());
-  EXPECT_EQ(fields["Contains tracked changes"], false);
+// The plug-in answers empty fields for a file it cannot read; the tool looks
+// at the file itself and says why, instead of a row of empty fields.
+TEST_F(QuilletCliTest, ShowSaysWhyADocumentCannotBeRead) {
+  const std::string good = dir_.File("good.docx");
+  ASSERT_TRUE(WriteDocx(good, ReportDocument()));
+  const std::string package = ReadFileBytes(good);
+  const size_t endRecord = package.rfind("PK\x05\x06");
+  ASSERT_NE(endRecord, std::string::npos);
+
+  const std::string missing = dir_.File("missing.docx");
+  const std::string plain = dir_.File("plain.docx");
+  ASSERT_TRUE(WriteFileBytes(plain, "this is not a zip archive"));
+  const std::string ole = dir_.File("encrypted.docx");
+  ASSERT_TRUE(WriteFileBytes(ole, std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(4096, '\0')));
+  const std::string cut = dir_.File("cut.docx");
+  ASSERT_TRUE(WriteFileBytes(cut, package.substr(0, package.size() / 2)));
+  // The end record points one byte past the start of the central directory.
+  std::string shifted = package;
+  shifted[endRecord + 16] = static_cast<char>(shifted[endRecord + 16] + 1);
+  const std::string moved = dir_.File("moved.docx");
+  ASSERT_TRUE(WriteFileBytes(moved, shifted));
+  const std::string empty = dir_.File("empty.docx");
+  ASSERT_TRUE(WriteFileBytes(empty, ""));
+
+  const std::vector<std::string> expectedErrors = {
+      "quillet: " + missing + ": no such file",
+      "quillet: " + plain + ": not a ZIP package",
+      "quillet: " + ole + ": an encrypted document (an OLE compound file, not a ZIP package)",
+      "quillet: " + cut + ": a damaged package: no end-of-central-directory record (the file may be cut short)",
+      "quillet: " + moved + ": a damaged package: the central directory does not start where the end record says",
+      "quillet: " + empty + ": the file is empty",
+      "quillet: 1 document shown, 6 could not be read: " + missing + ", " + plain + ", " + ole + ", " + cut + ", " +
+          moved + ", " + empty,
+  };
+  const std::vector<std::string> arguments = {missing, plain, ole, good, cut, moved, empty};
+
+  std::vector<std::string> text = {"show", "--field", "Title"};
+  text.insert(text.end(), arguments.begin(), arguments.end());
+  CliResult shown = RunCli(text);
+  EXPECT_EQ(shown.exitCode, 1);
+  EXPECT_EQ(shown.out, good + "\n  Title: Quarterly report\n");
+  EXPECT_EQ(Lines(shown.err), expectedErrors);
+
+  std::vector<std::string> json = {"show", "--json"};
+  json.insert(json.end(), arguments.begin(), arguments.end());
+  CliResult objects = RunCli(json);
+  EXPECT_EQ(objects.exitCode, 1);
+  std::vector<nlohmann::json> lines = JsonLines(objects.out);
+  ASSERT_EQ(lines.size(), 1u) << objects.out;
+  EXPECT_EQ(lines[0]["file"], good);
+  EXPECT_EQ(lines[0]["fields"]["Title"], "Quarterly report");
+  EXPECT_EQ(Lines(objects.err), expectedErrors);
+}
+
+TEST_F(QuilletCliTest, ShowSaysWhenADocumentCannotBeOpened) {
+  const std::string good = dir_.File("good.docx");
+  ASSERT_TRUE(WriteDocx(good, ReportDocument()));
+  std::vector<std::string> arguments = {"show", "--field", "Title", good};
+  std::vector<std::string> expected;
+  std::string unread;
+#if !defined(_WIN32)
+  // A loop of links: no user, root included, can open it.
+  const std::string loop = dir_.File("loop.docx"), other = dir_.File("other.docx");
+  std::filesystem::create_symlink(other, loop);
+  std::filesystem::create_symlink(loop, other);
+  arguments.push_back(loop);
+  expected.push_back("quillet: " + loop + ": cannot be opened: Too many levels of symbolic links");
+  unread = loop;
+#endif
+  // A file without read permission, where the user running the tests is
+  // refused (an administrator reads it anyway).
+  const std::string locked = dir_.File("locked.docx");
+  ASSERT_TRUE(WriteDocx(locked, ReportDocument()));
+  std::filesystem::permissions(std::filesystem::u8path(locked), std::filesystem::perms::none);
+  const bool lockedOut = !std::ifstream(std::filesystem::u8path(locked)).is_open();
+  if (lockedOut) {
+    arguments.push_back(locked);
+    expected.push_back("quillet: " + locked + ": cannot be opened: permission denied");
+    unread += (unread.empty() ? "" : ", ") + locked;
+  }
+  if (expected.empty()) GTEST_SKIP() << "every file can be opened here (running as an administrator)";
+  expected.push_back("quillet: 1 document shown, " + std::to_string(expected.size()) + " could not be read: " + unread);
+
+  CliResult result = RunCli(arguments);
+  std::filesystem::permissions(std::filesystem::u8path(locked), std::filesystem::perms::owner_all);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, good + "\n  Title: Quarterly report\n");
+  EXPECT_EQ(Lines(result.err), expected);
+  if (!lockedOut) std::cout << "[ NOTE     ] the unreadable-file case was skipped: this user reads every file\n";
 }
 
 TEST_F(QuilletCliTest, BadPathsAndFieldsAreReportedWhileTheRestIsShown) {
@@ -302,11 +389,12 @@ TEST_F(QuilletCliTest, BadPathsAndFieldsAreReportedWhileTheRestIsShown) {
   EXPECT_EQ(objects[0]["file"], good);
   EXPECT_EQ(objects[0]["fields"]["Title"], "Quarterly report");
   std::vector<std::string> errors = Lines(result.err);
-  ASSERT_EQ(errors.size(), 4u) << result.err;
+  ASSERT_EQ(errors.size(), 5u) << result.err;
   EXPECT_EQ(errors[0], "quillet: Colour: no such field (see 'quillet fields')");
   EXPECT_EQ(errors[1], "quillet: " + missing + ": no such file");
   EXPECT_EQ(errors[2], "quillet: " + dir_.path() + ": is a folder (use -r to read the documents in it)");
   EXPECT_EQ(errors[3], "quillet: " + text + ": not a .docx file");
+  EXPECT_EQ(errors[4], "quillet: 1 document shown, 3 could not be read: " + missing + ", " + dir_.path() + ", " + text);
 }
 
 TEST_F(QuilletCliTest, WalksFoldersForDocxFilesInOrder) {
@@ -364,7 +452,8 @@ TEST_F(QuilletCliTest, NamesThatAreNotUtf8AreReportedNotShownEmpty) {
   CliResult result = RunCli({"show", "-r", dir_.path()});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "quillet: " + path + ": the name is not UTF-8, so it cannot be passed to the plug-in\n");
+  EXPECT_EQ(result.err, "quillet: " + path + ": the name is not UTF-8, so it cannot be passed to the plug-in\n" +
+                            "quillet: 0 documents shown, 1 could not be read: " + path + "\n");
 }
 #endif
 
@@ -383,7 +472,7 @@ TEST_F(QuilletCliTest, SetsFieldsOfEachKind) {
        "Title: Quarterly report -> Annual report & <summary>"},
       {"created", "2020-02-29T23:59:58Z", "Created", "2020-02-29T23:59:58Z", ""},
       {"Printed", "2021-06-01T12:00:00+02:00", "Printed", "2021-06-01T10:00:00Z", ""},
-      {"13", "-4", "Revision number", -4, "Revision number: 7 -> -4"},
+      {"13", "4", "Revision number", 4, "Revision number: 7 -> 4"},
       {"track changes mode", "disabled", "Track changes mode", "Disabled", "Track changes mode: Enabled -> Disabled"},
       {"Anonymisation", "date and time", "Anonymisation", "Date and time", "Anonymisation: No -> Date and time"},
   };
@@ -421,12 +510,16 @@ TEST_F(QuilletCliTest, RefusedChangesSayWhyAndLeaveTheFile) {
        "quillet: " + path + ": Auto update styles: not one of the choices: \"Yes\", \"No\""},
       {{"set", path, "Revision number", "12abc"}, "quillet: 12abc: not a whole number"},
       {{"set", path, "Revision number", "4294967296"}, "quillet: 4294967296: not a whole number"},
+      {{"set", path, "Revision number", "-4"},
+       "quillet: " + path + ": Revision number: the value is out of range for this field"},
+      {{"set", path, "Total editing time", "-1"},
+       "quillet: " + path + ": Total editing time: the value is out of range for this field"},
       {{"set", path, "Created", "2019-02-30"}, "quillet: 2019-02-30: not a date"},
       {{"set", path, "Colour", "red"}, "quillet: Colour: no such field (see 'quillet fields')"},
       {{"set", path, "Document protection", "Read-only"}, "quillet: Document protection: use 'quillet protect"},
       {{"set", dir_.File("missing.docx"), "Title", "x"}, "quillet: " + dir_.File("missing.docx") + ": no such file"},
       {{"set", broken, "Title", "x"},
-       "quillet: " + broken + ": Title: the file could not be changed; it is left as it was"},
+       "quillet: " + broken + ": Title: the file could not be changed; it is left as it was (not a ZIP package)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments[2] + " " + c.arguments[3]);
@@ -483,6 +576,100 @@ TEST_F(QuilletCliTest, RenamesAuthorsOfTrackedChanges) {
   EXPECT_EQ(empty.exitCode, 1);
   EXPECT_NE(empty.err.find("--all"), std::string::npos) << empty.err;
   EXPECT_EQ(ReadFileBytes(path), before);
+}
+
+// Characters no XML document can hold, and bytes that are not UTF-8, are
+// refused before the plug-in is asked: never written raw, never replaced.
+TEST_F(QuilletCliTest, ValuesADocumentCannotHoldAreRefused) {
+  const std::string path = dir_.File("report.docx");
+  ASSERT_TRUE(WriteDocx(path, ReportDocument()));
+  const std::string before = ReadFileBytes(path);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string error;
+    std::string input = "";
+  };
+  const std::string subject = "quillet: " + path + ": ";
+  std::vector<Case> cases = {
+      {{"set", path, "Title", "x\x01y"}, subject + "Title: U+0001 cannot be stored in a document"},
+      {{"set", path, "Last saved by", "\x1F"}, subject + "Last saved by: U+001F cannot be stored in a document"},
+      {{"rename-author", path, "--all", "E\x0B"},
+       subject + "the new author name: U+000B cannot be stored in a document"},
+      {{"set", path, "Title", "x\xEF\xBF\xBFy"}, subject + "Title: U+FFFF cannot be stored in a document"},
+      {{"set", path, "Company", "\xEF\xBF\xBE"}, subject + "Company: U+FFFE cannot be stored in a document"},
+      {{"rename-author", path, "Alice", "Eve\xEF\xBF\xBF"},
+       subject + "the new author name: U+FFFF cannot be stored in a document"},
+      {{"protect", path, "Read-only\xEF\xBF\xBF"},
+       subject + "Document protection: U+FFFF cannot be stored in a document",
+       "pw\n"},
+      // The password is never stored, but replaced bytes would make it one
+      // nobody can type.
+      {{"protect", path, "Read-only"},
+       "quillet: the password: not valid UTF-8 (byte offset 2); nothing was changed",
+       "pw\xFF\n"},
+  };
+#if !defined(_WIN32)
+  // A POSIX argument is bytes as typed; a Windows command line is UTF-16
+  // and cannot carry bytes that are not UTF-8.
+  const std::vector<Case> posixOnly = {
+      {{"set", path, "Title", "caf\xE9"}, subject + "Title: not valid UTF-8 (byte offset 3)"},
+      {{"set", path, "Keywords", "\xED\xA0\x80"},
+       subject + "Keywords: U+D800 (an unpaired surrogate) cannot be stored in a document"},
+      {{"rename-author", path, "Al\xC0\xAFice", "Eve"},
+       subject + "the old author name: not valid UTF-8 (byte offset 2)"},
+  };
+  cases.insert(cases.end(), posixOnly.begin(), posixOnly.end());
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    CliResult result = RunCli(c.arguments, c.input);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.error + "\n");
+  }
+#if defined(_WIN32)
+  // A Windows command line is UTF-16 and can carry an unpaired surrogate;
+  // it is named, not passed on as U+FFFD.
+  CliResult surrogate = RunCli({"set", path, "Title"}, "", std::u16string(u"x") + char16_t(0xD800) + u"y");
+  EXPECT_EQ(surrogate.exitCode, 1);
+  EXPECT_EQ(surrogate.err, subject + "Title: U+D800 (an unpaired surrogate) cannot be stored in a document\n");
+#endif
+  EXPECT_EQ(ReadFileBytes(path), before);
+
+#if !defined(_WIN32)
+  // Tab, LF and CR are characters a document holds; each comes back as given
+  // (a line break cannot travel through the Windows shell).
+  CliResult lines = RunCli({"set", path, "Comments", "one\r\ntwo\tthree\rfour"});
+  ASSERT_EQ(lines.exitCode, 0) << lines.err;
+  EXPECT_EQ(ShowJson(path)["Comments"], "one\r\ntwo\tthree\rfour");
+#endif
+}
+
+// Comment authors are renamed as well, but no field shows them: the tool
+// reads the file to learn whether the document changed.
+TEST_F(QuilletCliTest, RenamingOnlyACommentAuthorIsReportedAsAChange) {
+  const std::string path = dir_.File("comments.docx");
+  ASSERT_TRUE(WriteDocx(
+      path, DocxWith({{"word/document.xml",
+                       DocumentXml("<w:p><w:ins w:id=\"1\" w:author=\"Bob\"><w:r><w:t>x</w:t></w:r></w:ins></w:p>")},
+                      {"word/comments.xml",
+                       "<w:comments xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                       "<w:comment w:id=\"0\" w:author=\"Alice\"><w:p/></w:comment></w:comments>"}})));
+  const std::string before = ReadFileBytes(path);
+  CliResult renamed = RunCli({"rename-author", path, "Alice", "Carol"});
+  ASSERT_EQ(renamed.exitCode, 0) << renamed.err;
+  EXPECT_EQ(renamed.out, path + ": Alice -> Carol in comments; Tracked changes authors: Bob (none renamed)\n");
+  EXPECT_NE(ReadFileBytes(path), before);
+  std::string comments;
+  ASSERT_TRUE(ReadPackageEntry(path, "word/comments.xml", &comments));
+  EXPECT_NE(comments.find("w:author=\"Carol\""), std::string::npos) << comments;
+
+  // Nobody of that name is left: nothing changes, and it says so.
+  const std::string after = ReadFileBytes(path);
+  CliResult again = RunCli({"rename-author", path, "Alice", "Carol"});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(again.out, path + ": no author named Alice (Tracked changes authors: Bob); the document is unchanged\n");
+  EXPECT_EQ(ReadFileBytes(path), after);
 }
 
 TEST_F(QuilletCliTest, RenamesAnAuthorWhoseNameHoldsABar) {

@@ -10,8 +10,10 @@
 #include "quillet/field_value.h"
 #include "quillet/file_time.h"
 #include "quillet/file_walk.h"
+#include "quillet/package_check.h"
 #include "quillet/report.h"
 #include "quillet/utf16.h"
+#include "quillet/value_text.h"
 
 namespace {
 
@@ -72,6 +74,30 @@ std::string ChoiceList(const FieldInfo& field) {
   return text;
 }
 
+/// Reports a change the plug-in did not make; `rejected` explains a value it
+/// refuses.
+int ReportRefusal(const std::string& path, const FieldInfo& field, int result, const std::string& rejected) {
+  switch (result) {
+    case ft_notsupported:
+      ReportProblem(path, field.name + ": this field cannot be changed");
+      break;
+    case ft_fieldempty:
+      ReportProblem(path, field.name + ": " + rejected);
+      break;
+    case ft_fileerror: {
+      // The plug-in answers only that it failed; the file may tell why.
+      const std::string why = DocumentFileProblem(FullPath(path));
+      ReportProblem(path, field.name + ": the file could not be changed; it is left as it was" +
+                              (why.empty() ? "" : " (" + why + ")"));
+      break;
+    }
+    default:
+      ReportProblem(path, field.name + ": the plug-in answered " + std::to_string(result));
+      break;
+  }
+  return kExitProblem;
+}
+
 /// Calls ContentSetValueW and reports the outcome with the field's value
 /// before and after. `rejected` explains a value the plug-in refuses.
 int ApplyChange(const PluginApi& api, const std::string& path, const FieldInfo& field, int fieldType, void* value,
@@ -79,27 +105,11 @@ int ApplyChange(const PluginApi& api, const std::string& path, const FieldInfo& 
   const std::u16string file = Utf8ToUtf16(FullPath(path));
   FieldReading before = ReadFieldValue(api, file, field);
   int result = api.setValueW(file.c_str(), field.index, 0, fieldType, value, kSetFlags);
-  switch (result) {
-    case ft_setsuccess: {
-      FieldReading after = ReadFieldValue(api, file, field);
-      std::string was = Shown(before, field), now = Shown(after, field);
-      WriteOutput(path + ": " + field.name + ": " + (was == now ? now + " (unchanged)" : was + " -> " + now) + "\n");
-      return kExitSuccess;
-    }
-    case ft_notsupported:
-      ReportProblem(path, field.name + ": this field cannot be changed");
-      break;
-    case ft_fieldempty:
-      ReportProblem(path, field.name + ": " + rejected);
-      break;
-    case ft_fileerror:
-      ReportProblem(path, field.name + ": the file could not be changed; it is left as it was");
-      break;
-    default:
-      ReportProblem(path, field.name + ": the plug-in answered " + std::to_string(result));
-      break;
-  }
-  return kExitProblem;
+  if (result != ft_setsuccess) return ReportRefusal(path, field, result, rejected);
+  FieldReading after = ReadFieldValue(api, file, field);
+  std::string was = Shown(before, field), now = Shown(after, field);
+  WriteOutput(path + ": " + field.name + ": " + (was == now ? now + " (unchanged)" : was + " -> " + now) + "\n");
+  return kExitSuccess;
 }
 
 bool ParseWholeNumber(const std::string& text, long long low, long long high, long long* number) {
@@ -151,6 +161,14 @@ bool ReadPassword(const std::string& path, std::u16string* password) {
     ReportMessage("no password on standard input (an empty line protects without a password)");
     return false;
   }
+  // Replaced bytes would protect the document with a password nobody can
+  // type; the check names an offset, never the password.
+  const std::string problem = ValueTextProblem(bytes, false);
+  if (!problem.empty()) {
+    WipeText(&bytes);
+    ReportMessage("the password: " + problem + "; nothing was changed");
+    return false;
+  }
   *password = Utf8ToUtf16(bytes);
   WipeText(&bytes);
   return true;
@@ -176,6 +194,13 @@ int RunSetCommand(const PluginApi& api, const std::string& path, const std::stri
     // A password never travels on the command line, where other users and
     // the shell history can see it.
     ReportProblem(field->name, "use 'quillet protect PATH KIND'; the password is read from standard input");
+    return kExitProblem;
+  }
+  // Checked for every kind of field, so that no value is ever passed on
+  // with bytes replaced.
+  const std::string problem = ValueTextProblem(valueText);
+  if (!problem.empty()) {
+    ReportProblem(path, field->name + ": " + problem);
     return kExitProblem;
   }
   if (!CheckDocument(path)) return kExitProblem;
@@ -208,7 +233,8 @@ int RunSetCommand(const PluginApi& api, const std::string& path, const std::stri
       }
       int32_t narrow = static_cast<int32_t>(number);
       int64_t full = number;
-      return ApplyChange(api, path, *field, field->fieldType, wide ? static_cast<void*>(&full) : &narrow, notAccepted);
+      return ApplyChange(api, path, *field, field->fieldType, wide ? static_cast<void*>(&full) : &narrow,
+                         "the value is out of range for this field");
     }
     case ft_numeric_floating: {
       char* end = nullptr;
@@ -244,6 +270,11 @@ int RunSetCommand(const PluginApi& api, const std::string& path, const std::stri
 }
 
 int RunProtectCommand(const PluginApi& api, const std::string& path, const std::string& kindText) {
+  const std::string problem = ValueTextProblem(kindText);
+  if (!problem.empty()) {
+    ReportProblem(path, "Document protection: " + problem);
+    return kExitProblem;
+  }
   std::string kind;
   std::string known;
   for (const char* candidate : kProtectionKinds) {
@@ -299,6 +330,14 @@ int RunRenameAuthorCommand(const PluginApi& api, const std::string& path, bool a
     ReportMessage("the new author name is empty");
     return kExitProblem;
   }
+  for (size_t i = 0; i < names.size(); ++i) {
+    const bool isNew = i + 1 == names.size();
+    const std::string problem = ValueTextProblem(names[i]);
+    if (!problem.empty()) {
+      ReportProblem(path, (isNew ? "the new author name: " : "the old author name: ") + problem);
+      return kExitProblem;
+    }
+  }
   for (const std::string& name : names) {
     if (name.find_first_of("\t\r\n") != std::string::npos) {
       ReportProblem(name, "an author name cannot hold tabs or line breaks");
@@ -318,5 +357,35 @@ int RunRenameAuthorCommand(const PluginApi& api, const std::string& path, bool a
   std::string request =
       oldName.find('|') == std::string::npos ? oldName + "|" + newName : "PAIR\t" + oldName + "\t" + newName;
   std::u16string value = Utf8ToUtf16(request);
-  return ApplyChange(api, path, *field, ft_stringw, value.data(), "the renaming was not accepted");
+
+  // The field shows the authors of tracked changes only; comment authors
+  // (and the document's list of people) are renamed as well but no field
+  // shows them. Whether the document changed is therefore read from the
+  // file itself.
+  const std::u16string file = Utf8ToUtf16(FullPath(path));
+  std::string bytesBefore, bytesAfter;
+  const bool readBefore = ReadDocumentBytes(FullPath(path), &bytesBefore);
+  FieldReading before = ReadFieldValue(api, file, *field);
+  int result = api.setValueW(file.c_str(), field->index, 0, ft_stringw, value.data(), kSetFlags);
+  if (result != ft_setsuccess) return ReportRefusal(path, *field, result, "the renaming was not accepted");
+  FieldReading after = ReadFieldValue(api, file, *field);
+  const bool documentChanged =
+      !readBefore || !ReadDocumentBytes(FullPath(path), &bytesAfter) || bytesAfter != bytesBefore;
+  const std::string was = Shown(before, *field), now = Shown(after, *field);
+  const std::string who = all ? "every author" : oldName;
+  const std::string tracked =
+      after.kind == ValueKind::Empty ? "no authors of tracked changes" : field->name + ": " + now;
+  std::string line;
+  if (was != now) {
+    line = field->name + ": " + was + " -> " + now;
+  } else if (documentChanged) {
+    line = who + " -> " + newName + " in comments; " +
+           (after.kind == ValueKind::Empty ? tracked : tracked + " (none renamed)");
+  } else if (all) {
+    line = "no author was renamed (" + tracked + "); the document is unchanged";
+  } else {
+    line = "no author named " + oldName + " (" + tracked + "); the document is unchanged";
+  }
+  WriteOutput(path + ": " + line + "\n");
+  return kExitSuccess;
 }

@@ -8,6 +8,7 @@
 #include "quillet/field_value.h"
 #include "quillet/file_time.h"
 #include "quillet/file_walk.h"
+#include "quillet/package_check.h"
 #include "quillet/report.h"
 #include "quillet/utf16.h"
 
@@ -110,8 +111,11 @@ int RunShowCommand(const PluginApi& api, const ShowRequest& request) {
   std::vector<DocumentFile> documents;
   std::vector<PathProblem> problems;
   CollectDocuments(request.paths, request.recursive, &documents, &problems);
-  for (const PathProblem& problem : problems) ReportProblem(problem.path, problem.reason);
-  if (!problems.empty()) exitCode = kExitProblem;
+  std::vector<std::string> unread;
+  for (const PathProblem& problem : problems) {
+    ReportProblem(problem.path, problem.reason);
+    unread.push_back(problem.path);
+  }
 
   Progress progress;
   const bool withProgress = documents.size() > kProgressThreshold && StandardErrorIsTerminal();
@@ -119,6 +123,15 @@ int RunShowCommand(const PluginApi& api, const ShowRequest& request) {
   for (size_t d = 0; d < documents.size(); ++d) {
     const DocumentFile& document = documents[d];
     if (withProgress) ShowProgress(&progress, d, documents.size());
+    // The plug-in answers empty fields for a file it cannot read; a row of
+    // them would hide why, so the file itself is asked first.
+    const std::string problem = DocumentFileProblem(document.fullPath);
+    if (!problem.empty()) {
+      ClearProgress(&progress);
+      ReportProblem(document.shownPath, problem);
+      unread.push_back(document.shownPath);
+      continue;
+    }
     const std::u16string widePath = Utf8ToUtf16(document.fullPath);
     std::vector<FieldReading> values;
     values.reserve(fields.size());
@@ -138,5 +151,14 @@ int RunShowCommand(const PluginApi& api, const ShowRequest& request) {
     std::fflush(stdout);
   }
   ClearProgress(&progress);
+  if (!unread.empty()) {
+    // Among many documents the lines above scroll away; this one stays last.
+    const size_t shown = documents.size() + problems.size() - unread.size();
+    std::string list;
+    for (const std::string& path : unread) list += (list.empty() ? "" : ", ") + path;
+    ReportMessage(std::to_string(shown) + (shown == 1 ? " document" : " documents") + " shown, " +
+                  std::to_string(unread.size()) + " could not be read: " + list);
+    exitCode = kExitProblem;
+  }
   return exitCode;
 }

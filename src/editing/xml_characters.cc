@@ -1,0 +1,39 @@
+#include "editing/xml_characters.h"
+
+#include <cstdio>
+
+namespace {
+
+bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c < 0xDC00; }
+bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c < 0xE000; }
+
+// The characters the XML 1.0 Char production leaves out of the BMP; every
+// supplementary character is allowed.
+bool IsStorable(char32_t c) {
+  if (c < 0x20) return c == 0x09 || c == 0x0A || c == 0x0D;
+  return c != 0xFFFE && c != 0xFFFF;
+}
+
+}  // namespace
+
+bool FindUnstorableCharacter(const std::u16string& text, char32_t* found) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char32_t c = text[i];
+    if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+      ++i;
+      continue;
+    }
+    if (IsHighSurrogate(c) || IsLowSurrogate(c) || !IsStorable(c)) {
+      *found = c;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string UnstorableCharacterReason(char32_t character) {
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
+  const bool surrogate = character >= 0xD800 && character < 0xE000;
+  return std::string(code) + (surrogate ? " (an unpaired surrogate)" : "") + " cannot be stored in a document";
+}

@@ -1,0 +1,159 @@
+#include "quillet/package_check.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Encrypted Word documents (and the old binary formats) are OLE compound
+// files, which begin with these bytes.
+const unsigned char kOleSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
+constexpr size_t kEndRecordSize = 22;
+constexpr size_t kLongestComment = 65535;
+constexpr size_t kZip64LocatorSize = 20;
+constexpr size_t kZip64EndRecordSize = 56;
+
+std::FILE* OpenForReading(const std::string& path) {
+#if defined(_WIN32)
+  return _wfopen(fs::u8path(path).wstring().c_str(), L"rb");
+#else
+  return std::fopen(path.c_str(), "rb");
+#endif
+}
+
+struct File {
+  std::FILE* handle = nullptr;
+  ~File() {
+    if (handle) std::fclose(handle);
+  }
+};
+
+// Reads `size` bytes at `offset`; false when the file has fewer.
+bool ReadAt(std::FILE* file, uint64_t offset, size_t size, std::string* bytes) {
+  if (offset > static_cast<uint64_t>(INT32_MAX)) return false;  // beyond what fseek reaches everywhere
+  if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) return false;
+  bytes->assign(size, '\0');
+  return size == 0 || std::fread(&(*bytes)[0], 1, size, file) == size;
+}
+
+uint64_t Little(const std::string& bytes, size_t at, size_t width) {
+  uint64_t value = 0;
+  for (size_t i = width; i-- > 0;) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+bool HasSignature(const std::string& bytes, size_t at, const char* signature) {
+  return bytes.size() >= at + 4 && bytes.compare(at, 4, signature, 4) == 0;
+}
+
+std::string OpenProblem(int error) {
+  if (error == EACCES || error == EPERM) return "cannot be opened: permission denied";
+  if (error == ENOENT) return "no such file";
+  return std::string("cannot be opened: ") + std::strerror(error);
+}
+
+// The ZIP structure as a reader meets it: the end record at the back, the
+// central directory where that record says.
+std::string PackageProblem(std::FILE* file, uint64_t size) {
+  if (size == 0) return "the file is empty";
+  std::string head;
+  if (!ReadAt(file, 0, static_cast<size_t>(std::min<uint64_t>(size, 8)), &head)) return "cannot be read";
+  if (head.size() == 8 && std::memcmp(head.data(), kOleSignature, 8) == 0) {
+    return "an encrypted document (an OLE compound file, not a ZIP package)";
+  }
+  const bool startsLikeZip = HasSignature(head, 0, "PK\x03\x04");
+  if (size > static_cast<uint64_t>(INT32_MAX)) return "";  // too large to check here; the plug-in decides
+
+  // Packages rarely carry a comment, so the record usually ends the file;
+  // only otherwise is the longest possible comment searched.
+  size_t tailSize = static_cast<size_t>(std::min<uint64_t>(size, kEndRecordSize));
+  uint64_t tailStart = size - tailSize;
+  std::string tail;
+  if (!ReadAt(file, tailStart, tailSize, &tail)) return "cannot be read";
+  if (!HasSignature(tail, 0, "PK\x05\x06")) {
+    tailSize = static_cast<size_t>(std::min<uint64_t>(size, kEndRecordSize + kLongestComment));
+    tailStart = size - tailSize;
+    if (!ReadAt(file, tailStart, tailSize, &tail)) return "cannot be read";
+  }
+  size_t found = std::string::npos;
+  for (size_t at = tailSize >= kEndRecordSize ? tailSize - kEndRecordSize + 1 : 0; at-- > 0;) {
+    if (HasSignature(tail, at, "PK\x05\x06")) {
+      found = at;
+      break;
+    }
+  }
+  if (found == std::string::npos) {
+    return startsLikeZip ? "a damaged package: no end-of-central-directory record (the file may be cut short)"
+                         : "not a ZIP package";
+  }
+  const uint64_t endRecord = tailStart + found;
+  uint64_t entries = Little(tail, found + 10, 2);
+  uint64_t directorySize = Little(tail, found + 12, 4);
+  uint64_t directoryOffset = Little(tail, found + 16, 4);
+  uint64_t directoryEnd = endRecord;
+  if (entries == 0xFFFF || directorySize == 0xFFFFFFFFu || directoryOffset == 0xFFFFFFFFu) {
+    std::string locator, record;
+    if (endRecord < kZip64LocatorSize || !ReadAt(file, endRecord - kZip64LocatorSize, kZip64LocatorSize, &locator) ||
+        !HasSignature(locator, 0, "PK\x06\x07")) {
+      return "a damaged package: the ZIP64 end record is missing";
+    }
+    directoryEnd = Little(locator, 8, 8);
+    if (directoryEnd >= endRecord || !ReadAt(file, directoryEnd, kZip64EndRecordSize, &record) ||
+        !HasSignature(record, 0, "PK\x06\x06")) {
+      return "a damaged package: the ZIP64 end record is not where its locator says";
+    }
+    entries = Little(record, 32, 8);
+    directorySize = Little(record, 40, 8);
+    directoryOffset = Little(record, 48, 8);
+  }
+  if (entries == 0) return "a ZIP package with nothing in it";
+  std::string start;
+  if (directoryOffset > directoryEnd || directorySize > directoryEnd - directoryOffset ||
+      !ReadAt(file, directoryOffset, 4, &start) || !HasSignature(start, 0, "PK\x01\x02")) {
+    return "a damaged package: the central directory does not start where the end record says";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string DocumentFileProblem(const std::string& path) {
+  std::error_code ec;
+  const fs::path native = fs::u8path(path);
+  const fs::file_status status = fs::status(native, ec);
+  if (ec || !fs::exists(status)) {
+    if (!ec || ec == std::errc::no_such_file_or_directory) return "no such file";
+    if (ec == std::errc::permission_denied) return "cannot be opened: permission denied";
+    return "cannot be opened: " + ec.message();
+  }
+  if (fs::is_directory(status)) return "is a folder";
+  // Opening a pipe would wait for a writer that may never come.
+  if (!fs::is_regular_file(status)) return "not a regular file (a pipe, socket or device)";
+  const uint64_t size = fs::file_size(native, ec);
+  if (ec) return "cannot be opened: " + ec.message();
+  File file;
+  errno = 0;
+  file.handle = OpenForReading(path);
+  if (!file.handle) return OpenProblem(errno);
+  return PackageProblem(file.handle, size);
+}
+
+bool ReadDocumentBytes(const std::string& path, std::string* bytes) {
+  bytes->clear();
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::u8path(path), ec)) return false;
+  File file;
+  file.handle = OpenForReading(path);
+  if (!file.handle) return false;
+  char chunk[1 << 16];
+  size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file.handle)) > 0) bytes->append(chunk, got);
+  return std::ferror(file.handle) == 0;
+}

@@ -1,0 +1,14 @@
+// What the tool learns about a document file by looking at it itself, as a
+// host may: the plug-in answers empty fields for a file it cannot read, and
+// only the file can tell the user why.
+#pragma once
+
+#include <string>
+
+/// Why the file cannot be read as a document package, in a few words ("no
+/// such file", "not a ZIP package", "an encrypted document (...)", "a
+/// damaged package: ..."); "" when it looks like a readable package.
+std::string DocumentFileProblem(const std::string& path);
+
+/// The whole file as bytes; false when it cannot be read.
+bool ReadDocumentBytes(const std::string& path, std::string* bytes);
