@@ -11,7 +11,7 @@
 #include "editing/property_writer.h"
 #include "editing/protection.h"
 #include "editing/settings_patcher.h"
-#include "editing/xml_characters.h"
+#include "editing/storable_characters.h"
 #include "host/debug_log.h"
 #include "package/package_reader.h"
 #include "package/package_rewriter.h"

@@ -658,7 +658,8 @@ TEST_F(QuilletCliTest, RenamingOnlyACommentAuthorIsReportedAsAChange) {
   const std::string before = ReadFileBytes(path);
   CliResult renamed = RunCli({"rename-author", path, "Alice", "Carol"});
   ASSERT_EQ(renamed.exitCode, 0) << renamed.err;
-  EXPECT_EQ(renamed.out, path + ": Alice -> Carol in comments; Tracked changes authors: Bob (none renamed)\n");
+  EXPECT_EQ(renamed.out,
+            path + ": Alice -> Carol in comments or the list of people; Tracked changes authors: Bob (none renamed)\n");
   EXPECT_NE(ReadFileBytes(path), before);
   std::string comments;
   ASSERT_TRUE(ReadPackageEntry(path, "word/comments.xml", &comments));

@@ -379,7 +379,7 @@ int RunRenameAuthorCommand(const PluginApi& api, const std::string& path, bool a
   if (was != now) {
     line = field->name + ": " + was + " -> " + now;
   } else if (documentChanged) {
-    line = who + " -> " + newName + " in comments; " +
+    line = who + " -> " + newName + " in comments or the list of people; " +
            (after.kind == ValueKind::Empty ? tracked : tracked + " (none renamed)");
   } else if (all) {
     line = "no author was renamed (" + tracked + "); the document is unchanged";

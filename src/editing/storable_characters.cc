@@ -1,4 +1,4 @@
-#include "editing/xml_characters.h"
+#include "editing/storable_characters.h"
 
 #include <cstdio>
 
