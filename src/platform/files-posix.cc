@@ -264,7 +264,7 @@ LockAttempt TryLockFile(const std::string& path, FileLock** lock) {
   *lock = nullptr;
   if (FileStepFails(FileStep::kLock)) return LockAttempt::kFailed;
   int fd = OpenRegularFile(path, O_RDONLY);
-  if (fd < 0) return LockAttempt::kFailed;
+  if (fd < 0) return errno == ENOENT ? LockAttempt::kMissing : LockAttempt::kFailed;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     int error = errno;
     close(fd);

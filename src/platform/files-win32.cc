@@ -42,6 +42,20 @@ bool QueryFileInformation(const std::string& path, BY_HANDLE_FILE_INFORMATION* i
   return ok;
 }
 
+// Best effort: the replace itself is what must succeed.
+void CarryOverTimeAndAttributes(const std::wstring& original, const std::wstring& copy) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(original.c_str(), GetFileExInfoStandard, &data)) return;
+  HANDLE handle = CreateFileW(copy.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    SetFileTime(handle, &data.ftCreationTime, nullptr, nullptr);
+    CloseHandle(handle);
+  }
+  const DWORD kept =
+      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  if (data.dwFileAttributes & kept) SetFileAttributesW(copy.c_str(), data.dwFileAttributes & kept);
+}
+
 bool IsReadOnly(const std::wstring& wide) {
   DWORD attributes = GetFileAttributesW(wide.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
@@ -156,6 +170,9 @@ bool ReplaceFileWith(const std::string& from, const std::string& to) {
   if (IsReadOnly(wideTo)) return false;
   // ReplaceFileW keeps what belongs to the document rather than to its
   // bytes: creation time, attributes, security descriptor, named streams.
+  // The first two are also given to the new file beforehand, for the
+  // fallback below and for implementations that do not carry them over.
+  CarryOverTimeAndAttributes(wideTo, wideFrom);
   if (ReplaceFileW(wideTo.c_str(), wideFrom.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
     return true;
   switch (GetLastError()) {
@@ -245,7 +262,11 @@ LockAttempt TryLockFile(const std::string& path, FileLock** lock) {
   // replace must all get past this handle.
   HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return LockAttempt::kFailed;
+  if (handle == INVALID_HANDLE_VALUE) {
+    // A replace by another editor leaves the name empty for a moment.
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? LockAttempt::kMissing : LockAttempt::kFailed;
+  }
   BY_HANDLE_FILE_INFORMATION held;
   if (!IsDiskFile(handle) || !GetFileInformationByHandle(handle, &held)) {
     CloseHandle(handle);

@@ -110,12 +110,14 @@ bool TruncateFile(FILE* file, uint64_t size);
 /// The exclusive edit lock of one file, held through an open handle.
 struct FileLock;
 
-enum class LockAttempt { kLocked, kBusy, kFailed };
+enum class LockAttempt { kLocked, kBusy, kMissing, kFailed };
 
 /// Opens the regular file at `path` (never blocking) and tries once to take
 /// its exclusive edit lock. kBusy when another editor holds it, or when the
 /// path was given to another file between the open and the lock (try again);
-/// kFailed when the path names no regular file or cannot be opened. POSIX:
+/// kMissing when nothing has the name (for a moment, while another editor
+/// replaces the file on Windows); kFailed when the path names no regular
+/// file or cannot be opened. POSIX:
 /// flock, which two opens conflict on even inside one process. Windows: a
 /// byte-range lock far beyond the end of the file on a handle that shares
 /// everything, so the editor's own replace still succeeds.
