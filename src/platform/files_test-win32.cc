@@ -90,7 +90,10 @@ TEST(ReplacedDocument, KeepsItsCreationTimeAndAttributes) {
     EXPECT_TRUE(data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN);
   }
   EXPECT_TRUE(data.dwFileAttributes & FILE_ATTRIBUTE_ARCHIVE);
-  if (!timeKept || !hiddenKept) GTEST_SKIP() << "only what this system keeps at all was checked";
+  if (!timeKept || !hiddenKept) {
+    GTEST_SKIP() << "this system cannot keep " << (timeKept ? "" : "a creation time set by a program ")
+                 << (hiddenKept ? "" : "the hidden attribute ") << "even without an edit: only the rest was checked";
+  }
   // The new bytes are there, and nothing beside them.
   ClearDocumentCache();
   char16_t value[64] = {};
