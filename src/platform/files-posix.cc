@@ -133,7 +133,7 @@ bool GetFileStatus(const std::string& path, FileStatus* status) {
 
 bool FileExists(const std::string& path) {
   FileStatus status;
-  return GetFileStatus(path, &status) && !status.isDirectory;
+  return GetFileStatus(path, &status) && status.isRegular;
 }
 
 FILE* OpenFileForReading(const std::string& path) {

@@ -40,7 +40,8 @@ struct FileStatus {
 /// isRegular is false for folders, pipes, sockets and devices.
 bool GetFileStatus(const std::string& path, FileStatus* status);
 
-/// True when the path names an existing regular file (not a directory).
+/// True when the path names an existing regular file (not a folder, pipe,
+/// socket or device).
 bool FileExists(const std::string& path);
 
 /// Opens a regular file for binary reading; null when it cannot be opened or
