@@ -239,6 +239,8 @@ InPlaceCopy CopyIntoPlace(const std::string& from, const std::string& to) {
     CloseFile(source);
     return InPlaceCopy::kUntouched;
   }
+  // The pieces are large already; a buffer would only hold them back.
+  std::setvbuf(target, nullptr, _IONBF, 0);
   std::unique_ptr<char[]> buffer(new char[kPackageFileBufferSize]);
   uint64_t total = 0;
   bool ok = true;

@@ -128,7 +128,8 @@ TEST(RewriterCrash, AKillInAnInPlaceCopyLeavesAWholeDocumentOrAWholeCopy) {
   host_test::ScopedLogFolder noLog(logs.File("no-such-folder"));
   std::string path = dir.File("a.docx");
   std::string other = dir.File("b.docx");
-  ASSERT_TRUE(WriteRewriteFaultFixture(path));
+  // Large enough for several writes, so a kill can fall between two.
+  ASSERT_TRUE(WriteLargeRewriteFaultFixture(path));
   const std::string original = ReadFileBytes(path);
   auto makeDocument = [&] {
     fs::remove_all(fs::u8path(dir.path()));
@@ -161,14 +162,16 @@ TEST(RewriterCrash, AKillInAnInPlaceCopyLeavesAWholeDocumentOrAWholeCopy) {
       // back is all a user has to do.
       ++halfWritten;
       ASSERT_FALSE(leftover.empty());
-      EXPECT_EQ(SavedByAsHost(leftover), "After");
       ASSERT_TRUE(WriteFileBytes(path, ReadFileBytes(leftover)));
+      EXPECT_EQ(SavedByAsHost(path), "After");
+      EXPECT_EQ(SavedByAsHost(other), "After");
     }
     SetDocumentLockWait(0);
     EXPECT_EQ(SetSavedByAsHost(path, "Later"), ft_setsuccess);
     SetDocumentLockWait(kDocumentLockWaitMilliseconds);
     EXPECT_EQ(SavedByAsHost(other), "Later");
   }
+  EXPECT_GT(halfWritten, 0) << "no kill fell inside the copy";
   std::cout << "[ NOTE     ] " << kills.size() << " children killed in edits of a hard-linked document; " << halfWritten
             << " left it half written beside a whole new copy\n";
 }

@@ -59,7 +59,9 @@ class RewriterFaults : public ::testing::TestWithParam<bool> {
     // shares the seam, goes nowhere during these tests.
     noLog_ = std::make_unique<host_test::ScopedLogFolder>(dir_.File("no-such-folder"));
     path_ = dir_.File("a.docx");
-    ASSERT_TRUE(WriteRewriteFaultFixture(path_));
+    // The hard-linked one large enough for an in-place copy of several
+    // writes, so a failure can fall between two of them.
+    ASSERT_TRUE(HardLinked() ? WriteLargeRewriteFaultFixture(path_) : WriteRewriteFaultFixture(path_));
     if (HardLinked()) {
       std::filesystem::create_hard_link(std::filesystem::u8path(path_), std::filesystem::u8path(dir_.File("b.docx")));
     }
