@@ -102,4 +102,33 @@ TEST(ReplacedDocument, KeepsItsCreationTimeAndAttributes) {
   EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"kept.docx"});
 }
 
+TEST(LinkedDocument, ALinkStaysALinkAndItsTargetIsEdited) {
+  TempDir dir;
+  const std::string target = dir.File("target.docx");
+  const std::string link = dir.File("link.docx");
+  ASSERT_TRUE(WriteDocx(target, DocxWith({{"docProps/core.xml", CoreXml("<dc:title>Before</dc:title>")}})));
+  std::wstring wideTarget, wideLink;
+  ASSERT_TRUE(ToWide(target, &wideTarget));
+  ASSERT_TRUE(ToWide(link, &wideLink));
+  // 2: SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE (developer mode).
+  if (!CreateSymbolicLinkW(wideLink.c_str(), wideTarget.c_str(), 2)) {
+    GTEST_SKIP() << "this system makes no symbolic links for this user (error " << GetLastError() << ")";
+  }
+  HANDLE through = CreateFileW(wideLink.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (through == INVALID_HANDLE_VALUE) {
+    GTEST_SKIP() << "this system makes a symbolic link it cannot open through (error " << GetLastError() << ")";
+  }
+  CloseHandle(through);
+  ClearDocumentCache();
+  std::u16string name = U16(link);
+  char16_t title[] = u"After";
+  ASSERT_EQ(ContentSetValueW(name.c_str(), FIELD_TITLE, 0, ft_stringw, title, 0), ft_setsuccess);
+  EXPECT_TRUE(GetFileAttributesW(wideLink.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+  ClearDocumentCache();
+  char16_t value[64] = {};
+  EXPECT_EQ(ContentGetValueW(U16(target).c_str(), FIELD_TITLE, 0, value, sizeof value, 0), ft_stringw);
+  EXPECT_EQ(std::u16string(value), u"After");
+  EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"link.docx", "target.docx"}));
+}
+
 }  // namespace
