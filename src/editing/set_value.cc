@@ -13,6 +13,7 @@
 #include "editing/settings_patcher.h"
 #include "editing/storable_characters.h"
 #include "host/debug_log.h"
+#include "package/document_lock.h"
 #include "package/package_reader.h"
 #include "package/package_rewriter.h"
 #include "platform/platform.h"
@@ -287,6 +288,10 @@ int SetFieldValue(const HostChar* fileName, int fieldIndex, int unitIndex, int f
   if (static_cast<unsigned>(fieldIndex) > static_cast<unsigned>(kLastRoutedField)) return ft_notsupported;
 
   const FieldRoute& route = kRoutes[fieldIndex];
+  // Every route reads the document and rewrites it: one editor at a time,
+  // on the file the path finally names.
+  DocumentEditLock lock;
+  if (route.route != Route::kNotSupported && !lock.Acquire(&path)) return ft_fileerror;
   switch (route.route) {
     case Route::kComparedText:
     case Route::kText:

@@ -18,7 +18,7 @@ namespace {
 // the log when it turns over.
 void MoveAsideWhenFull(const std::string& path) {
   FileStatus status;
-  if (!GetFileStatus(path, &status) || !status.exists || status.isDirectory) return;
+  if (!GetFileStatus(path, &status) || !status.isRegular) return;
   if (static_cast<long long>(status.size) <= kDebugLogLimit) return;
   ReplaceFileWith(path, path + ".old");
 }

@@ -226,9 +226,50 @@ bool IsAcceptedPackage(const std::string& path, const PartEdits& edits) {
   return found == edits.size();
 }
 
+enum class InPlaceCopy { kDone, kUntouched, kPartial };
+
+// Copies the checked new package over the document's own bytes, from the
+// start, then cuts it to the new size: the file keeps its identity and with
+// it every name it has. kPartial once any byte may have been written.
+InPlaceCopy CopyIntoPlace(const std::string& from, const std::string& to) {
+  FILE* source = OpenFileForReading(from);
+  if (!source) return InPlaceCopy::kUntouched;
+  FILE* target = OpenFileForUpdating(to);
+  if (!target) {
+    CloseFile(source);
+    return InPlaceCopy::kUntouched;
+  }
+  // The pieces are large already; a buffer would only hold them back.
+  std::setvbuf(target, nullptr, _IONBF, 0);
+  std::unique_ptr<char[]> buffer(new char[kPackageFileBufferSize]);
+  uint64_t total = 0;
+  bool ok = true;
+  for (;;) {
+    size_t got = std::fread(buffer.get(), 1, kPackageFileBufferSize, source);
+    if (got == 0) {
+      ok = std::ferror(source) == 0;
+      break;
+    }
+    if (!OverwriteFileBytes(target, buffer.get(), got)) {
+      ok = false;
+      break;
+    }
+    total += got;
+  }
+  ok = ok && TruncateFile(target, total) && FlushFileToDisk(target);
+  bool closed = CloseFile(target);
+  CloseFile(source);
+  return ok && closed ? InPlaceCopy::kDone : InPlaceCopy::kPartial;
+}
+
 bool RewritePackageUnguarded(const std::string& packagePath, const PartEdits& edits) {
   FileStatus status;
   if (!GetFileStatus(packagePath, &status)) return false;
+  // A rename would give only this one name the new document; the others
+  // would keep the old one.
+  uint32_t links = 1;
+  if (!GetFileLinkCount(packagePath, &links)) return false;
+  const bool inPlace = links > 1;
   TemporaryPackage temporary;
   {
     PackageArchive source;
@@ -236,6 +277,8 @@ bool RewritePackageUnguarded(const std::string& packagePath, const PartEdits& ed
     if (!CreateTemporaryPackage(packagePath, status.permissions, CurrentProcessId(), CurrentTickCount(),
                                 &temporary.path, &temporary.file))
       return false;
+    // Before a byte is written: what cannot be carried over refuses the edit.
+    if (!inPlace && !CopyOwnerAndAttributes(packagePath, temporary.file)) return false;
     // libzip writes in pieces of 8 KiB and less: one system call per buffer.
     temporary.buffer.reset(new char[kPackageFileBufferSize]);
     std::setvbuf(temporary.file, temporary.buffer.get(), _IOFBF, kPackageFileBufferSize);
@@ -246,6 +289,17 @@ bool RewritePackageUnguarded(const std::string& packagePath, const PartEdits& ed
   }  // the source is closed here: Windows cannot replace an open file
 
   if (!IsAcceptedPackage(temporary.path, edits)) return false;
+  if (inPlace) {
+    InPlaceCopy copy = CopyIntoPlace(temporary.path, packagePath);
+    // A failure in the middle is tried once more from the start; after that
+    // the complete new package stays beside a document it could not fill,
+    // so a crash or a failure never leaves the edit without a whole copy.
+    if (copy == InPlaceCopy::kPartial && CopyIntoPlace(temporary.path, packagePath) != InPlaceCopy::kDone) {
+      temporary.path.clear();
+      return false;
+    }
+    return copy != InPlaceCopy::kUntouched;  // the temporary file goes now
+  }
   if (!ReplaceFileWith(temporary.path, packagePath)) return false;
   temporary.path.clear();  // it is the package now
   return true;

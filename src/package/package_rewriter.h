@@ -1,5 +1,9 @@
 // The only code that changes a .docx on disk: a complete new package is
-// written beside the old one, checked, flushed and moved into its place.
+// written beside the old one, checked, flushed and moved into its place
+// (with the original's owner, group and extended attributes). A document
+// with several hard links instead gets the new bytes copied into its own
+// file, so every name shows the new document. The caller holds the
+// document's edit lock (document_lock.h) and passes the resolved path.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +16,9 @@ using PartEdits = std::map<std::string, std::string>;
 
 /// Replaces the package by a copy with the edited entries; untouched entries
 /// are copied as stored. True only when the file was replaced; on false the
-/// file is byte-identical and no temporary file remains.
+/// file is byte-identical and no temporary file remains; the one exception
+/// is an in-place copy that failed twice in the middle, which leaves the
+/// complete new package beside the document under its temporary name.
 bool RewritePackage(const std::string& packagePath, const PartEdits& edits);
 
 /// RewritePackage with the single pair entryName to content.

@@ -13,6 +13,7 @@
 
 #include "analysis/document_cache.h"
 #include "host/host_test_support.h"
+#include "package/document_lock.h"
 #include "plugin/host_interface.h"
 #include "support/docx_fixture.h"
 #include "support/injected_file_faults.h"
@@ -52,6 +53,20 @@ bool EditInAChildKilledAt(const std::string& document, const std::string& fault)
   return status != 0 && !fs::exists(document + ".survived");
 }
 
+// The kills a clean edit of `path` can meet: one before each step it takes,
+// counted in this process.
+std::vector<std::pair<FileStep, int>> KillsOfACleanEdit(const std::string& path) {
+  ClearFileFaults();
+  EXPECT_EQ(SetSavedByAsHost(path, "After"), ft_setsuccess);
+  std::vector<std::pair<FileStep, int>> kills;
+  for (FileStep step : {FileStep::kOpenForReading, FileStep::kCreate, FileStep::kWrite, FileStep::kSeek,
+                        FileStep::kFlush, FileStep::kClose, FileStep::kReplace, FileStep::kLock,
+                        FileStep::kOpenForUpdate, FileStep::kOverwrite, FileStep::kTruncate}) {
+    for (int occurrence = 1; occurrence <= FileStepCount(step); ++occurrence) kills.emplace_back(step, occurrence);
+  }
+  return kills;
+}
+
 TEST(RewriterCrash, AKillAtAnyStepNeverDamagesTheDocument) {
   if (!fs::exists("/proc/self/exe")) GTEST_SKIP() << "no /proc/self/exe to start the child from";
   TempDir dir;
@@ -62,14 +77,7 @@ TEST(RewriterCrash, AKillAtAnyStepNeverDamagesTheDocument) {
   ASSERT_TRUE(WriteRewriteFaultFixture(path));
   std::string original = ReadFileBytes(path);
 
-  // The steps a clean edit takes, counted in this process.
-  ClearFileFaults();
-  ASSERT_EQ(SetSavedByAsHost(path, "After"), ft_setsuccess);
-  std::vector<std::pair<FileStep, int>> kills;
-  for (FileStep step : {FileStep::kOpenForReading, FileStep::kCreate, FileStep::kWrite, FileStep::kSeek,
-                        FileStep::kFlush, FileStep::kClose, FileStep::kReplace}) {
-    for (int occurrence = 1; occurrence <= FileStepCount(step); ++occurrence) kills.emplace_back(step, occurrence);
-  }
+  std::vector<std::pair<FileStep, int>> kills = KillsOfACleanEdit(path);
   ASSERT_FALSE(kills.empty());
   std::cout << "[ NOTE     ] " << kills.size() << " children killed, one before each step taken by the edit\n";
 
@@ -94,16 +102,78 @@ TEST(RewriterCrash, AKillAtAnyStepNeverDamagesTheDocument) {
     }
     std::string leftoverBytes = leftover.empty() ? "" : ReadFileBytes(leftover);
 
-    // The next edit works and leaves the leftover as it was.
+    // The next edit works at once (the dead editor's lock went with it) and
+    // leaves the leftover as it was.
     ClearDocumentCache();
     EXPECT_EQ(SavedByAsHost(path), kSavedByBeforeEdit);
+    SetDocumentLockWait(0);
     EXPECT_EQ(SetSavedByAsHost(path, "Later"), ft_setsuccess);
+    SetDocumentLockWait(kDocumentLockWaitMilliseconds);
     EXPECT_EQ(SavedByAsHost(path), "Later");
     if (!leftover.empty()) {
       EXPECT_TRUE(ReadFileBytes(leftover) == leftoverBytes);
     }
     EXPECT_EQ(FolderEntries(dir.path()).size(), left.size());
   }
+}
+
+// A document with two names is filled in place. A kill there may leave its
+// bytes half old and half new, but never without a whole copy: the document
+// is the old one, or the complete new one, or the complete new package lies
+// beside it under the temporary name.
+TEST(RewriterCrash, AKillInAnInPlaceCopyLeavesAWholeDocumentOrAWholeCopy) {
+  if (!fs::exists("/proc/self/exe")) GTEST_SKIP() << "no /proc/self/exe to start the child from";
+  TempDir dir;
+  TempDir logs;
+  host_test::ScopedLogFolder noLog(logs.File("no-such-folder"));
+  std::string path = dir.File("a.docx");
+  std::string other = dir.File("b.docx");
+  // Large enough for several writes, so a kill can fall between two.
+  ASSERT_TRUE(WriteLargeRewriteFaultFixture(path));
+  const std::string original = ReadFileBytes(path);
+  auto makeDocument = [&] {
+    fs::remove_all(fs::u8path(dir.path()));
+    fs::create_directories(fs::u8path(dir.path()));
+    if (!WriteFileBytes(path, original)) return false;
+    fs::create_hard_link(fs::u8path(path), fs::u8path(other));
+    return true;
+  };
+  ASSERT_TRUE(makeDocument());
+
+  std::vector<std::pair<FileStep, int>> kills = KillsOfACleanEdit(path);
+  ASSERT_FALSE(kills.empty());
+  int halfWritten = 0;
+  for (const auto& [step, occurrence] : kills) {
+    std::string fault = FileFaultText(step, occurrence, FileFault::kKill);
+    SCOPED_TRACE(fault);
+    ASSERT_TRUE(makeDocument());
+    ASSERT_TRUE(EditInAChildKilledAt(path, fault));
+
+    EXPECT_TRUE(fs::equivalent(fs::u8path(path), fs::u8path(other)));
+    std::vector<std::string> left = FolderEntries(dir.path());
+    ASSERT_GE(left.size(), 2u);
+    ASSERT_LE(left.size(), 3u);
+    EXPECT_EQ(left[0], "a.docx");
+    std::string leftover = left.size() == 3 ? dir.File(left[1]) : "";
+    ClearDocumentCache();
+    const std::string now = SavedByAsHost(path);
+    if (ReadFileBytes(path) != original && now != "After") {
+      // Half written: the copy beside it is whole and new; putting its bytes
+      // back is all a user has to do.
+      ++halfWritten;
+      ASSERT_FALSE(leftover.empty());
+      ASSERT_TRUE(WriteFileBytes(path, ReadFileBytes(leftover)));
+      EXPECT_EQ(SavedByAsHost(path), "After");
+      EXPECT_EQ(SavedByAsHost(other), "After");
+    }
+    SetDocumentLockWait(0);
+    EXPECT_EQ(SetSavedByAsHost(path, "Later"), ft_setsuccess);
+    SetDocumentLockWait(kDocumentLockWaitMilliseconds);
+    EXPECT_EQ(SavedByAsHost(other), "Later");
+  }
+  EXPECT_GT(halfWritten, 0) << "no kill fell inside the copy";
+  std::cout << "[ NOTE     ] " << kills.size() << " children killed in edits of a hard-linked document; " << halfWritten
+            << " left it half written beside a whole new copy\n";
 }
 
 // A small file system of its own under the build folder, filled up so that

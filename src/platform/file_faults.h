@@ -5,7 +5,21 @@
 #pragma once
 
 /// A step of the file seam, in the order a package rewrite takes them.
-enum class FileStep { kOpenForReading, kCreate, kWrite, kSeek, kFlush, kClose, kReplace };
+/// The last four belong to the edit lock and to the in-place copy of a
+/// document with several hard links.
+enum class FileStep {
+  kOpenForReading,
+  kCreate,
+  kWrite,
+  kSeek,
+  kFlush,
+  kClose,
+  kReplace,
+  kLock,
+  kOpenForUpdate,
+  kOverwrite,
+  kTruncate
+};
 
 /// Asked by the seam before each step; true makes the step report failure
 /// without doing its work. The shipped libraries always answer false.

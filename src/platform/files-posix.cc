@@ -1,9 +1,15 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "platform/file_faults.h"
 #include "platform/platform.h"
@@ -18,7 +24,97 @@ uint64_t ToFileTime(const struct timespec& ts) {
   return (static_cast<uint64_t>(ts.tv_sec) + kEpochDifference) * 10000000ull + static_cast<uint64_t>(ts.tv_nsec) / 100;
 }
 
+// Opens a regular file without ever blocking: a FIFO opened for reading
+// waits for a writer (and for writing, for a reader) and a device may do
+// anything, so the open itself must not block and the file's type is taken
+// from the open descriptor, not from the path, which may have been swapped
+// in between. Blocking is switched on again for the reads and writes.
+int OpenRegularFile(const std::string& path, int flags) {
+  if (path.empty()) return -1;
+  int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  int status = fcntl(fd, F_GETFL);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// rename() would replace a file its owner marked read-only (only the
+// folder's rights count), and root may write any file; a read-only document
+// must stay as it is.
+bool IsReadOnly(const struct stat& st, const std::string& path) {
+  return (st.st_mode & 0222) == 0 || access(path.c_str(), W_OK) != 0;
+}
+
+// One extended attribute's value; false when it cannot be read.
+bool ReadAttribute(int fd, const char* name, std::vector<char>* value) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    ssize_t size = fgetxattr(fd, name, nullptr, 0);
+    if (size < 0) return false;
+    value->resize(static_cast<size_t>(size));
+    ssize_t got = fgetxattr(fd, name, value->data(), value->size());
+    if (got >= 0) {
+      value->resize(static_cast<size_t>(got));
+      return true;
+    }
+    if (errno != ERANGE) return false;  // grew in between: ask again
+  }
+  return false;
+}
+
+// The names of the extended attributes; an empty list where the file system
+// has none. False when they cannot be listed.
+bool ListAttributes(int fd, std::vector<std::string>* names) {
+  names->clear();
+  std::vector<char> list;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    ssize_t size = flistxattr(fd, nullptr, 0);
+    if (size < 0) return errno == ENOTSUP;
+    if (size == 0) return true;
+    list.resize(static_cast<size_t>(size));
+    ssize_t got = flistxattr(fd, list.data(), list.size());
+    if (got >= 0) {
+      list.resize(static_cast<size_t>(got));
+      for (size_t at = 0; at < list.size();) {
+        size_t length = strnlen(list.data() + at, list.size() - at);
+        if (length > 0) names->emplace_back(list.data() + at, length);
+        at += length + 1;
+      }
+      return true;
+    }
+    if (errno != ERANGE) return false;
+  }
+  return false;
+}
+
+// Every extended attribute of `from` onto `to`. An attribute that cannot be
+// set refuses the copy unless `to` already carries the same value (a security
+// label the system gives every new file, say).
+bool CopyAttributes(int from, int to) {
+  std::vector<std::string> names;
+  if (!ListAttributes(from, &names)) return false;
+  std::vector<char> value;
+  std::vector<char> present;
+  for (const std::string& name : names) {
+    if (!ReadAttribute(from, name.c_str(), &value)) {
+      // Removed since it was listed: nothing to carry over.
+      if (errno == ENODATA) continue;
+      return false;
+    }
+    if (fsetxattr(to, name.c_str(), value.data(), value.size(), 0) == 0) continue;
+    if (!ReadAttribute(to, name.c_str(), &present) || present != value) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+struct FileLock {
+  int fd = -1;
+};
 
 bool GetFileStatus(const std::string& path, FileStatus* status) {
   struct stat st;
@@ -28,6 +124,7 @@ bool GetFileStatus(const std::string& path, FileStatus* status) {
   }
   status->exists = true;
   status->isDirectory = S_ISDIR(st.st_mode);
+  status->isRegular = S_ISREG(st.st_mode);
   status->size = static_cast<uint64_t>(st.st_size);
   status->lastWriteTime = ToFileTime(st.st_mtim);
   status->permissions = static_cast<uint32_t>(st.st_mode & 07777);
@@ -36,20 +133,13 @@ bool GetFileStatus(const std::string& path, FileStatus* status) {
 
 bool FileExists(const std::string& path) {
   FileStatus status;
-  return GetFileStatus(path, &status) && !status.isDirectory;
+  return GetFileStatus(path, &status) && status.isRegular;
 }
 
 FILE* OpenFileForReading(const std::string& path) {
   if (FileStepFails(FileStep::kOpenForReading)) return nullptr;
-  if (path.empty()) return nullptr;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = OpenRegularFile(path, O_RDONLY);
   if (fd < 0) return nullptr;
-  struct stat st;
-  // A folder opens for reading on POSIX; it is never a package.
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    close(fd);
-    return nullptr;
-  }
   FILE* file = fdopen(fd, "rb");
   if (!file) close(fd);
   return file;
@@ -101,11 +191,100 @@ bool CloseFile(FILE* file) {
 
 bool ReplaceFileWith(const std::string& from, const std::string& to) {
   if (FileStepFails(FileStep::kReplace)) return false;
-  // rename() would replace a file its owner marked read-only (only the
-  // folder's rights count); a read-only document must stay as it is.
   struct stat st;
-  if (stat(to.c_str(), &st) == 0 && ((st.st_mode & 0222) == 0 || access(to.c_str(), W_OK) != 0)) return false;
+  if (stat(to.c_str(), &st) == 0 && IsReadOnly(st, to)) return false;
   return rename(from.c_str(), to.c_str()) == 0;
 }
 
 bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+bool ResolveFinalPath(const std::string& path, std::string* finalPath) {
+  if (path.empty()) return false;
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (!resolved) return false;
+  *finalPath = resolved;
+  std::free(resolved);
+  return true;
+}
+
+bool GetFileLinkCount(const std::string& path, uint32_t* links) {
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) != 0) return false;
+  *links = st.st_nlink > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(st.st_nlink);
+  return true;
+}
+
+bool CopyOwnerAndAttributes(const std::string& original, FILE* copy) {
+  int from = OpenRegularFile(original, O_RDONLY);
+  if (from < 0) return false;
+  int to = fileno(copy);
+  struct stat st;
+  bool ok = fstat(from, &st) == 0;
+  if (ok) {
+    mode_t mode = st.st_mode & 07777;
+    // Only root gives a file away, and a user only to a group of their own.
+    // Where that is not allowed the copy stays the editor's, and must not
+    // become a set-id file of the editor's that the original never was.
+    if (fchown(to, st.st_uid, st.st_gid) != 0) {
+      if (errno != EPERM) ok = false;
+      mode &= ~static_cast<mode_t>(06000);
+    }
+    // After the owner: a change of owner clears the set-id bits.
+    ok = ok && fchmod(to, mode) == 0;
+    // After the mode: an access ACL sets the group bits itself.
+    ok = ok && CopyAttributes(from, to);
+  }
+  close(from);
+  return ok;
+}
+
+FILE* OpenFileForUpdating(const std::string& path) {
+  if (FileStepFails(FileStep::kOpenForUpdate)) return nullptr;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || IsReadOnly(st, path)) return nullptr;
+  int fd = OpenRegularFile(path, O_RDWR);
+  if (fd < 0) return nullptr;
+  FILE* file = fdopen(fd, "r+b");
+  if (!file) close(fd);
+  return file;
+}
+
+bool OverwriteFileBytes(FILE* file, const void* data, size_t size) {
+  if (FileStepFails(FileStep::kOverwrite)) return false;
+  return size == 0 || fwrite(data, 1, size, file) == size;
+}
+
+bool TruncateFile(FILE* file, uint64_t size) {
+  if (FileStepFails(FileStep::kTruncate)) return false;
+  if (size > static_cast<uint64_t>(INT64_MAX) || fflush(file) != 0) return false;
+  return ftruncate(fileno(file), static_cast<off_t>(size)) == 0;
+}
+
+LockAttempt TryLockFile(const std::string& path, FileLock** lock) {
+  *lock = nullptr;
+  if (FileStepFails(FileStep::kLock)) return LockAttempt::kFailed;
+  int fd = OpenRegularFile(path, O_RDONLY);
+  if (fd < 0) return errno == ENOENT ? LockAttempt::kMissing : LockAttempt::kFailed;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int error = errno;
+    close(fd);
+    return error == EWOULDBLOCK || error == EINTR ? LockAttempt::kBusy : LockAttempt::kFailed;
+  }
+  // An editor that held the lock before us may have put a new file in the
+  // path's place: this lock guards the old one, which no one edits any more.
+  struct stat held;
+  struct stat named;
+  if (fstat(fd, &held) != 0 || stat(path.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
+      held.st_ino != named.st_ino) {
+    close(fd);
+    return LockAttempt::kBusy;
+  }
+  *lock = new FileLock{fd};
+  return LockAttempt::kLocked;
+}
+
+void UnlockFile(FileLock* lock) {
+  if (!lock) return;
+  close(lock->fd);  // releases the flock
+  delete lock;
+}

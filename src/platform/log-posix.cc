@@ -37,8 +37,17 @@ std::string GetLogDirectory() {
 }
 
 FILE* OpenLogForAppending(const std::string& path) {
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  // A FIFO at the log's path would hold every call of the host until some
+  // reader turns up: the open does not block and anything but a regular
+  // file is refused (the message is dropped).
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   if (fd < 0) return nullptr;
+  struct stat st;
+  int status = fcntl(fd, F_GETFL);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return nullptr;
+  }
   // Exclusive like the Windows share mode: a writer that finds the file busy
   // drops its message instead of waiting or interleaving.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {

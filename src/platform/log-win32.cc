@@ -17,6 +17,11 @@ FILE* OpenLogForAppending(const std::string& path) {
   // No sharing: a second writer fails and drops its message, so lines never interleave.
   HANDLE handle = CreateFileW(wide.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  // Only a file on a disk takes the message, never a pipe or a device.
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    return nullptr;
+  }
   int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_APPEND | _O_TEXT | _O_WRONLY);
   if (fd < 0) {
     CloseHandle(handle);

@@ -30,18 +30,23 @@ bool Utf16ToHostNarrow(const std::u16string& text, std::string* out);
 struct FileStatus {
   bool exists = false;
   bool isDirectory = false;
+  bool isRegular = false;
   uint64_t size = 0;
   uint64_t lastWriteTime = 0;  ///< 100 ns since 1601-01-01 UTC
   uint32_t permissions = 0;    ///< POSIX mode bits; 0 on Windows
 };
 
 /// Attributes of a path, following links. False when it cannot be queried.
+/// isRegular is false for folders, pipes, sockets and devices.
 bool GetFileStatus(const std::string& path, FileStatus* status);
 
-/// True when the path names an existing regular file (not a directory).
+/// True when the path names an existing regular file (not a folder, pipe,
+/// socket or device).
 bool FileExists(const std::string& path);
 
-/// Opens a file for binary reading; null when it cannot be opened.
+/// Opens a regular file for binary reading; null when it cannot be opened or
+/// is no regular file (a pipe, socket, device or folder is refused without
+/// blocking, also one swapped in just before the open).
 FILE* OpenFileForReading(const std::string& path);
 
 enum class CreateResult { kCreated, kExists, kFailed };
@@ -75,6 +80,53 @@ bool ReplaceFileWith(const std::string& from, const std::string& to);
 /// Deletes a file; false when it did not exist or could not be deleted.
 bool RemoveFile(const std::string& path);
 
+/// The file a document path finally names, links followed on every part of
+/// the path (POSIX symbolic links; Windows symbolic links and junctions), so
+/// an edit changes that file and leaves the links as links. False when the
+/// path names nothing.
+bool ResolveFinalPath(const std::string& path, std::string* finalPath);
+
+/// How many names (hard links) the file has; 1 when the system cannot tell.
+/// False when the file cannot be queried.
+bool GetFileLinkCount(const std::string& path, uint32_t* links);
+
+/// Gives the new copy of a document (`copy`, still open) what the original
+/// carries beside its bytes: on POSIX its owner and group (where the caller
+/// may not give them, the set-user-id and set-group-id bits are dropped
+/// instead), its mode and every extended attribute, POSIX ACLs included.
+/// False when something the original has cannot be carried over; the edit
+/// is then refused. Windows: nothing to do here, the replace keeps them.
+bool CopyOwnerAndAttributes(const std::string& original, FILE* copy);
+
+/// Opens an existing regular file for overwriting in place: nothing is
+/// truncated; a read-only file is refused like a replace is.
+FILE* OpenFileForUpdating(const std::string& path);
+
+/// Writes all bytes into a file opened by OpenFileForUpdating.
+bool OverwriteFileBytes(FILE* file, const void* data, size_t size);
+
+/// Cuts a file opened by OpenFileForUpdating to `size` bytes.
+bool TruncateFile(FILE* file, uint64_t size);
+
+/// The exclusive edit lock of one file, held through an open handle.
+struct FileLock;
+
+enum class LockAttempt { kLocked, kBusy, kMissing, kFailed };
+
+/// Opens the regular file at `path` (never blocking) and tries once to take
+/// its exclusive edit lock. kBusy when another editor holds it, or when the
+/// path was given to another file between the open and the lock (try again);
+/// kMissing when nothing has the name (for a moment, while another editor
+/// replaces the file on Windows); kFailed when the path names no regular
+/// file or cannot be opened. POSIX:
+/// flock, which two opens conflict on even inside one process. Windows: a
+/// byte-range lock far beyond the end of the file on a handle that shares
+/// everything, so the editor's own replace still succeeds.
+LockAttempt TryLockFile(const std::string& path, FileLock** lock);
+
+/// Releases the lock and closes its handle; null is ignored.
+void UnlockFile(FileLock* lock);
+
 // ---------------------------------------------------------------- process
 
 uint32_t CurrentProcessId();
@@ -96,6 +148,7 @@ std::string GetLogDirectory();
 
 /// Opens the log for appending with exclusive write access (a second writer
 /// fails rather than waits) and without following links (mode 0600 on POSIX).
+/// Anything but a regular file at the path is refused without blocking.
 /// Windows writes in text mode (LF becomes CR LF). Null when it cannot open.
 FILE* OpenLogForAppending(const std::string& path);
 
@@ -123,9 +176,8 @@ bool FormatLocaleTime(const SystemTime& time, std::u16string* text);
 /// around names and values removed, one pair of surrounding quotes removed.
 /// The value is cut to capacity - 1 characters. Returns `fallback` (also cut)
 /// when the file, section or key is missing.
-std::u16string ReadProfileString(const std::string& path, const std::u16string& section,
-                                 const std::u16string& key, const std::u16string& fallback,
-                                 size_t capacity);
+std::u16string ReadProfileString(const std::string& path, const std::u16string& section, const std::u16string& key,
+                                 const std::u16string& fallback, size_t capacity);
 
 // ---------------------------------------------------------------- crypto
 

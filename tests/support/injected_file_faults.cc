@@ -7,7 +7,8 @@
 
 namespace {
 
-constexpr std::array<const char*, 7> kStepNames = {"open", "create", "write", "seek", "flush", "close", "replace"};
+constexpr std::array<const char*, 11> kStepNames = {"open",    "create", "write",  "seek",      "flush",   "close",
+                                                    "replace", "lock",   "update", "overwrite", "truncate"};
 
 struct Programme {
   std::mutex lock;

@@ -12,6 +12,10 @@ extern const char kSavedByBeforeEdit[];
 /// rewrite reads, writes and seeks) to path.
 bool WriteRewriteFaultFixture(const std::string& path);
 
+/// The same document with an incompressible part of 256 KiB besides, so an
+/// in-place copy of it takes several writes.
+bool WriteLargeRewriteFaultFixture(const std::string& path);
+
 /// Sets "Last saved by" through ContentSetValueW as a host does; the host's result.
 int SetSavedByAsHost(const std::string& path, const std::string& title);
 

@@ -1,0 +1,111 @@
+// Two editors of one document never lose one another's change: threads of
+// one process wait for each other, and an editor that finds the document
+// held for longer than the bound gives up and changes nothing.
+#include "package/document_lock.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "analysis/document_cache.h"
+#include "host/host_test_support.h"
+#include "plugin/exports.h"
+#include "plugin/field_catalogue.h"
+#include "plugin/host_interface.h"
+#include "support/docx_fixture.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+int SetField(const std::string& path, int field, const std::string& text) {
+  std::u16string wide = U16(text);
+  return ContentSetValueW(U16(path).c_str(), field, 0, ft_stringw, const_cast<char16_t*>(wide.c_str()), 0);
+}
+
+std::string Field(const std::string& path, int field) {
+  ClearDocumentCache();
+  char16_t value[256] = {};
+  if (ContentGetValueW(U16(path).c_str(), field, 0, value, sizeof value, 0) != ft_stringw) return "";
+  std::string text;
+  for (const char16_t* c = value; *c; ++c) text += static_cast<char>(*c);
+  return text;
+}
+
+class DocumentLockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = dir_.File("r.docx");
+    ASSERT_TRUE(WriteDocx(
+        path_, DocxWith({{"docProps/core.xml", CoreXml("<dc:title>T</dc:title><dc:subject>S</dc:subject>")}})));
+    ClearDocumentCache();
+  }
+  void TearDown() override {
+    SetDocumentLockWait(kDocumentLockWaitMilliseconds);
+    ClearDocumentCache();
+  }
+  TempDir logs_;
+  host_test::ScopedLogFolder logFolder_{logs_.path()};
+  TempDir dir_;
+  std::string path_;
+};
+
+TEST_F(DocumentLockTest, TwoThreadsEditingOneDocumentKeepBothChanges) {
+  for (int round = 0; round < 50; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string title = "T" + std::to_string(round);
+    const std::string subject = "S" + std::to_string(round);
+    std::atomic<bool> go{false};
+    int titleResult = -1;
+    int subjectResult = -1;
+    std::thread a([&] {
+      while (!go) std::this_thread::yield();
+      titleResult = SetField(path_, FIELD_TITLE, title);
+    });
+    std::thread b([&] {
+      while (!go) std::this_thread::yield();
+      subjectResult = SetField(path_, FIELD_SUBJECT, subject);
+    });
+    go = true;
+    a.join();
+    b.join();
+    ASSERT_EQ(titleResult, ft_setsuccess);
+    ASSERT_EQ(subjectResult, ft_setsuccess);
+    ASSERT_EQ(Field(path_, FIELD_TITLE), title);
+    ASSERT_EQ(Field(path_, FIELD_SUBJECT), subject);
+  }
+  EXPECT_EQ(FolderEntries(dir_.path()), std::vector<std::string>{"r.docx"});
+}
+
+TEST_F(DocumentLockTest, AnEditorWaitsForTheHolderAndGivesUpAfterTheBound) {
+  const std::string before = ReadFileBytes(path_);
+  std::string resolved = path_;
+  DocumentEditLock held;
+  ASSERT_TRUE(held.Acquire(&resolved));
+
+  // Held past the bound: refused, nothing changed.
+  SetDocumentLockWait(300);
+  Clock::time_point start = Clock::now();
+  EXPECT_EQ(SetField(path_, FIELD_TITLE, "Refused"), ft_fileerror);
+  EXPECT_GE(Clock::now() - start, milliseconds(300));
+  EXPECT_TRUE(ReadFileBytes(path_) == before);
+  EXPECT_EQ(FolderEntries(dir_.path()), std::vector<std::string>{"r.docx"});
+
+  // Released while the editor waits: it goes ahead then.
+  SetDocumentLockWait(kDocumentLockWaitMilliseconds);
+  std::thread release([&] {
+    std::this_thread::sleep_for(milliseconds(300));
+    held.Release();
+  });
+  start = Clock::now();
+  EXPECT_EQ(SetField(path_, FIELD_TITLE, "Waited"), ft_setsuccess);
+  EXPECT_GE(Clock::now() - start, milliseconds(250));
+  release.join();
+  EXPECT_EQ(Field(path_, FIELD_TITLE), "Waited");
+}
+
+}  // namespace
