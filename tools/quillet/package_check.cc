@@ -145,6 +145,17 @@ std::string DocumentFileProblem(const std::string& path) {
   return PackageProblem(file.handle, size);
 }
 
+std::string DocumentChangeProblem(const std::string& path) {
+  std::string problem = DocumentFileProblem(path);
+  if (!problem.empty()) return problem;
+  // The plug-in never replaces a document its owner marked read-only.
+  std::error_code ec;
+  const fs::perms perms = fs::status(fs::u8path(path), ec).permissions();
+  const fs::perms writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  if (!ec && (perms & writable) == fs::perms::none) return "the file is read-only";
+  return "";
+}
+
 bool ReadDocumentBytes(const std::string& path, std::string* bytes) {
   bytes->clear();
   std::error_code ec;

@@ -10,5 +10,10 @@
 /// damaged package: ..."); "" when it looks like a readable package.
 std::string DocumentFileProblem(const std::string& path);
 
+/// Why a change to the file was refused, as far as the file tells: the
+/// reasons of DocumentFileProblem, or "the file is read-only"; "" when the
+/// file shows none.
+std::string DocumentChangeProblem(const std::string& path);
+
 /// The whole file as bytes; false when it cannot be read.
 bool ReadDocumentBytes(const std::string& path, std::string* bytes);

@@ -499,7 +499,11 @@ TEST_F(QuilletCliTest, RefusedChangesSayWhyAndLeaveTheFile) {
   ASSERT_TRUE(WriteDocx(path, ReportDocument()));
   const std::string broken = dir_.File("broken.docx");
   ASSERT_TRUE(WriteFileBytes(broken, "this is not a zip archive"));
+  const std::string readOnly = dir_.File("read-only.docx");
+  ASSERT_TRUE(WriteDocx(readOnly, ReportDocument()));
+  std::filesystem::permissions(std::filesystem::u8path(readOnly), std::filesystem::perms::owner_read);
   const std::string before = ReadFileBytes(path);
+  const std::string readOnlyBefore = ReadFileBytes(readOnly);
   struct Case {
     std::vector<std::string> arguments;
     std::string error;
@@ -520,6 +524,8 @@ TEST_F(QuilletCliTest, RefusedChangesSayWhyAndLeaveTheFile) {
       {{"set", dir_.File("missing.docx"), "Title", "x"}, "quillet: " + dir_.File("missing.docx") + ": no such file"},
       {{"set", broken, "Title", "x"},
        "quillet: " + broken + ": Title: the file could not be changed; it is left as it was (not a ZIP package)"},
+      {{"set", readOnly, "Title", "x"},
+       "quillet: " + readOnly + ": Title: the file could not be changed; it is left as it was (the file is read-only)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments[2] + " " + c.arguments[3]);
@@ -531,6 +537,8 @@ TEST_F(QuilletCliTest, RefusedChangesSayWhyAndLeaveTheFile) {
   }
   EXPECT_EQ(ReadFileBytes(path), before);
   EXPECT_EQ(ReadFileBytes(broken), "this is not a zip archive");
+  EXPECT_EQ(ReadFileBytes(readOnly), readOnlyBefore);
+  std::filesystem::permissions(std::filesystem::u8path(readOnly), std::filesystem::perms::owner_all);
 }
 
 TEST_F(QuilletCliTest, ProtectsWithAPasswordFromStandardInput) {

@@ -86,7 +86,7 @@ int ReportRefusal(const std::string& path, const FieldInfo& field, int result, c
       break;
     case ft_fileerror: {
       // The plug-in answers only that it failed; the file may tell why.
-      const std::string why = DocumentFileProblem(FullPath(path));
+      const std::string why = DocumentChangeProblem(FullPath(path));
       ReportProblem(path, field.name + ": the file could not be changed; it is left as it was" +
                               (why.empty() ? "" : " (" + why + ")"));
       break;
