@@ -16,25 +16,12 @@
 #include "plugin/field_catalogue.h"
 #include "plugin/host_interface.h"
 #include "support/docx_fixture.h"
+#include "support/host_fields.h"
 
 namespace {
 
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
-
-int SetField(const std::string& path, int field, const std::string& text) {
-  std::u16string wide = U16(text);
-  return ContentSetValueW(U16(path).c_str(), field, 0, ft_stringw, const_cast<char16_t*>(wide.c_str()), 0);
-}
-
-std::string Field(const std::string& path, int field) {
-  ClearDocumentCache();
-  char16_t value[256] = {};
-  if (ContentGetValueW(U16(path).c_str(), field, 0, value, sizeof value, 0) != ft_stringw) return "";
-  std::string text;
-  for (const char16_t* c = value; *c; ++c) text += static_cast<char>(*c);
-  return text;
-}
 
 class DocumentLockTest : public ::testing::Test {
  protected:
@@ -64,19 +51,19 @@ TEST_F(DocumentLockTest, TwoThreadsEditingOneDocumentKeepBothChanges) {
     int subjectResult = -1;
     std::thread a([&] {
       while (!go) std::this_thread::yield();
-      titleResult = SetField(path_, FIELD_TITLE, title);
+      titleResult = SetTextFieldAsHost(path_, FIELD_TITLE, title);
     });
     std::thread b([&] {
       while (!go) std::this_thread::yield();
-      subjectResult = SetField(path_, FIELD_SUBJECT, subject);
+      subjectResult = SetTextFieldAsHost(path_, FIELD_SUBJECT, subject);
     });
     go = true;
     a.join();
     b.join();
     ASSERT_EQ(titleResult, ft_setsuccess);
     ASSERT_EQ(subjectResult, ft_setsuccess);
-    ASSERT_EQ(Field(path_, FIELD_TITLE), title);
-    ASSERT_EQ(Field(path_, FIELD_SUBJECT), subject);
+    ASSERT_EQ(TextFieldAsHost(path_, FIELD_TITLE), title);
+    ASSERT_EQ(TextFieldAsHost(path_, FIELD_SUBJECT), subject);
   }
   EXPECT_EQ(FolderEntries(dir_.path()), std::vector<std::string>{"r.docx"});
 }
@@ -90,7 +77,7 @@ TEST_F(DocumentLockTest, AnEditorWaitsForTheHolderAndGivesUpAfterTheBound) {
   // Held past the bound: refused, nothing changed.
   SetDocumentLockWait(300);
   Clock::time_point start = Clock::now();
-  EXPECT_EQ(SetField(path_, FIELD_TITLE, "Refused"), ft_fileerror);
+  EXPECT_EQ(SetTextFieldAsHost(path_, FIELD_TITLE, "Refused"), ft_fileerror);
   EXPECT_GE(Clock::now() - start, milliseconds(300));
   EXPECT_TRUE(ReadFileBytes(path_) == before);
   EXPECT_EQ(FolderEntries(dir_.path()), std::vector<std::string>{"r.docx"});
@@ -102,10 +89,10 @@ TEST_F(DocumentLockTest, AnEditorWaitsForTheHolderAndGivesUpAfterTheBound) {
     held.Release();
   });
   start = Clock::now();
-  EXPECT_EQ(SetField(path_, FIELD_TITLE, "Waited"), ft_setsuccess);
+  EXPECT_EQ(SetTextFieldAsHost(path_, FIELD_TITLE, "Waited"), ft_setsuccess);
   EXPECT_GE(Clock::now() - start, milliseconds(250));
   release.join();
-  EXPECT_EQ(Field(path_, FIELD_TITLE), "Waited");
+  EXPECT_EQ(TextFieldAsHost(path_, FIELD_TITLE), "Waited");
 }
 
 }  // namespace

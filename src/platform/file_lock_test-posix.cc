@@ -12,22 +12,9 @@
 #include "plugin/field_catalogue.h"
 #include "plugin/host_interface.h"
 #include "support/docx_fixture.h"
+#include "support/host_fields.h"
 
 namespace {
-
-int SetField(const std::string& path, int field, const std::string& text) {
-  std::u16string wide = U16(text);
-  return ContentSetValueW(U16(path).c_str(), field, 0, ft_stringw, const_cast<char16_t*>(wide.c_str()), 0);
-}
-
-std::string Field(const std::string& path, int field) {
-  ClearDocumentCache();
-  char16_t value[256] = {};
-  if (ContentGetValueW(U16(path).c_str(), field, 0, value, sizeof value, 0) != ft_stringw) return "";
-  std::string text;
-  for (const char16_t* c = value; *c; ++c) text += static_cast<char>(*c);
-  return text;
-}
 
 // A child that edits once the start pipe closes; its exit code says whether
 // the edit succeeded.
@@ -38,7 +25,7 @@ pid_t StartEditor(const int startPipe[2], const std::string& path, int field, co
     char byte;
     while (read(startPipe[0], &byte, 1) > 0) {
     }
-    _exit(SetField(path, field, text) == ft_setsuccess ? 0 : 1);
+    _exit(SetTextFieldAsHost(path, field, text) == ft_setsuccess ? 0 : 1);
   }
   return child;
 }
@@ -67,8 +54,8 @@ TEST(FileLockProcesses, TwoProcessesEditingOneDocumentKeepBothChanges) {
     close(start[1]);  // both go
     EXPECT_TRUE(EndedWell(a));
     EXPECT_TRUE(EndedWell(b));
-    ASSERT_EQ(Field(path, FIELD_TITLE), title);
-    ASSERT_EQ(Field(path, FIELD_SUBJECT), subject);
+    ASSERT_EQ(TextFieldAsHost(path, FIELD_TITLE), title);
+    ASSERT_EQ(TextFieldAsHost(path, FIELD_SUBJECT), subject);
   }
   EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"r.docx"});
 }

@@ -26,6 +26,7 @@
 #include "plugin/field_catalogue.h"
 #include "plugin/host_interface.h"
 #include "support/docx_fixture.h"
+#include "support/host_fields.h"
 
 namespace {
 
@@ -38,19 +39,9 @@ FixtureEntries TitleDocument(const std::string& title) {
   return DocxWith({{"docProps/core.xml", CoreXml("<dc:title>" + title + "</dc:title>")}});
 }
 
-int SetTitle(const std::string& path, const std::string& title) {
-  std::u16string wide = U16(title);
-  return ContentSetValueW(U16(path).c_str(), FIELD_TITLE, 0, ft_stringw, const_cast<char16_t*>(wide.c_str()), 0);
-}
+int SetTitle(const std::string& path, const std::string& title) { return SetTextFieldAsHost(path, FIELD_TITLE, title); }
 
-std::string Title(const std::string& path) {
-  ClearDocumentCache();
-  char16_t value[256] = {};
-  if (ContentGetValueW(U16(path).c_str(), FIELD_TITLE, 0, value, sizeof value, 0) != ft_stringw) return "";
-  std::string text;
-  for (const char16_t* c = value; *c; ++c) text += static_cast<char>(*c);
-  return text;
-}
+std::string Title(const std::string& path) { return TextFieldAsHost(path, FIELD_TITLE); }
 
 struct stat StatOf(const std::string& path) {
   struct stat st {};

@@ -11,6 +11,10 @@ bool Utf8ToWide(const std::string& text, std::u16string* wide);
 /// UTF-16 (up to its first NUL) to UTF-8; a lone surrogate becomes U+FFFD.
 std::string WideToUtf8(const std::u16string& text);
 
+/// Appends one code point in UTF-8 form; a surrogate code point gets the
+/// three-byte form of its own value (which no valid UTF-8 holds).
+void AppendUtf8(char32_t c, std::string* out);
+
 /// Length of a NUL-terminated UTF-16 string.
 size_t WideLength(const HostChar* text);
 

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "support/corpus.h"
+#include "support/corpus_entries.h"
 
 namespace {
 
@@ -255,27 +255,12 @@ TEST(XmlElementScanTest, AgreesWithTinyxml2OnTheCorpus) {
   const std::string dir = CorpusDir();
   if (!CorpusFolderExists(dir)) GTEST_SKIP() << "corpus folder not found: " << dir;
   int parts = 0, accepted = 0;
-  for (const std::string& path : CorpusFiles(dir)) {
-    int error = 0;
-    zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &error);
-    if (!zip) continue;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
-      zip_stat_t stat;
-      if (zip_stat_index(zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &stat) != 0) continue;
-      const std::string name = stat.name;
-      if (name.rfind("word/", 0) != 0 || name.find(".xml") == std::string::npos) continue;
-      zip_file_t* file = zip_fopen_index(zip, static_cast<zip_uint64_t>(i), 0);
-      if (!file) continue;
-      std::string text(static_cast<size_t>(stat.size), '\0');
-      const zip_int64_t got = text.empty() ? 0 : zip_fread(file, &text[0], text.size());
-      zip_fclose(file);
-      if (got != static_cast<zip_int64_t>(text.size())) continue;
-      ++parts;
-      if (Scan(text).outcome == XmlScanOutcome::kAccepted) ++accepted;
-      ExpectAgreement(text);
-    }
-    zip_discard(zip);
-  }
+  ForEachCorpusEntry(dir, [&](const std::string&, const std::string& name, const std::string& text) {
+    if (name.rfind("word/", 0) != 0 || name.find(".xml") == std::string::npos) return;
+    ++parts;
+    if (Scan(text).outcome == XmlScanOutcome::kAccepted) ++accepted;
+    ExpectAgreement(text);
+  });
   EXPECT_GT(parts, 0);
   EXPECT_GE(accepted * 100, parts * 95) << accepted << " of " << parts << " parts accepted";
 }

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
-#include <zip.h>
 
 #include <string>
 #include <vector>
 
 #include "support/corpus.h"
+#include "support/corpus_entries.h"
 
 namespace {
 
@@ -199,42 +199,25 @@ TEST(XmlScannerTest, AgreesWithTinyxml2OnTheCorpus) {
   const std::string dir = CorpusDir();
   if (!CorpusFolderExists(dir)) GTEST_SKIP() << "corpus folder not found: " << dir;
   int parts = 0;
-  for (const std::string& path : CorpusFiles(dir)) {
-    int error = 0;
-    zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &error);
-    if (!zip) continue;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
-      zip_stat_t stat;
-      if (zip_stat_index(zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &stat) != 0) continue;
-      const std::string name = stat.name;
-      if (name.find(".xml") == std::string::npos && name.find(".rels") == std::string::npos) continue;
-      zip_file_t* file = zip_fopen_index(zip, static_cast<zip_uint64_t>(i), 0);
-      if (!file) continue;
-      std::string text(static_cast<size_t>(stat.size), '\0');
-      const zip_int64_t got = text.empty() ? 0 : zip_fread(file, &text[0], text.size());
-      zip_fclose(file);
-      tinyxml2::XMLDocument document;
-      if (got != static_cast<zip_int64_t>(text.size()) ||
-          document.Parse(text.c_str(), text.size()) != tinyxml2::XML_SUCCESS) {
-        continue;
-      }
-      ++parts;
-      std::vector<std::string> expected;
-      TreeNames(document.FirstChildElement(), &expected);
-      std::vector<std::string> seen;
-      EXPECT_TRUE(ForEachXmlStartTag(text,
-                                     [&](const XmlToken& tag, const std::vector<XmlAttribute>&) {
-                                       seen.push_back(text.substr(tag.nameStart, tag.nameEnd - tag.nameStart));
-                                     }))
-          << path << ": " << name;
-      EXPECT_EQ(seen, expected) << path << ": " << name;
-      XmlElementSpan root;
-      if (!expected.empty()) {
-        EXPECT_EQ(FindXmlRoot(text, {expected[0]}, &root), XmlSearch::kFound) << path << ": " << name;
-      }
+  ForEachCorpusEntry(dir, [&](const std::string& path, const std::string& name, const std::string& text) {
+    if (name.find(".xml") == std::string::npos && name.find(".rels") == std::string::npos) return;
+    tinyxml2::XMLDocument document;
+    if (document.Parse(text.c_str(), text.size()) != tinyxml2::XML_SUCCESS) return;
+    ++parts;
+    std::vector<std::string> expected;
+    TreeNames(document.FirstChildElement(), &expected);
+    std::vector<std::string> seen;
+    EXPECT_TRUE(ForEachXmlStartTag(text,
+                                   [&](const XmlToken& tag, const std::vector<XmlAttribute>&) {
+                                     seen.push_back(text.substr(tag.nameStart, tag.nameEnd - tag.nameStart));
+                                   }))
+        << path << ": " << name;
+    EXPECT_EQ(seen, expected) << path << ": " << name;
+    XmlElementSpan root;
+    if (!expected.empty()) {
+      EXPECT_EQ(FindXmlRoot(text, {expected[0]}, &root), XmlSearch::kFound) << path << ": " << name;
     }
-    zip_discard(zip);
-  }
+  });
   EXPECT_GT(parts, 0);
 }
 

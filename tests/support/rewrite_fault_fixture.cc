@@ -6,6 +6,7 @@
 #include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
 #include "support/docx_fixture.h"
+#include "support/host_fields.h"
 
 const char kSavedByBeforeEdit[] = "Before the edit";
 
@@ -39,17 +40,7 @@ bool WriteLargeRewriteFaultFixture(const std::string& path) {
 }
 
 int SetSavedByAsHost(const std::string& path, const std::string& title) {
-  std::u16string wide = U16(title);
-  return ContentSetValueW(U16(path).c_str(), FIELD_LAST_SAVED_BY, 0, ft_stringw, const_cast<char16_t*>(wide.c_str()),
-                          0);
+  return SetTextFieldAsHost(path, FIELD_LAST_SAVED_BY, title);
 }
 
-std::string SavedByAsHost(const std::string& path) {
-  ClearDocumentCache();
-  char16_t value[1024] = {};
-  int result = ContentGetValueW(U16(path).c_str(), FIELD_LAST_SAVED_BY, 0, value, sizeof value, 0);
-  if (result != ft_stringw) return "";
-  std::string utf8;
-  for (const char16_t* c = value; *c; ++c) utf8 += *c < 0x80 ? static_cast<char>(*c) : '?';
-  return utf8;
-}
+std::string SavedByAsHost(const std::string& path) { return TextFieldAsHost(path, FIELD_LAST_SAVED_BY); }

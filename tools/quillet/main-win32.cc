@@ -1,26 +1,9 @@
 #include <cwchar>
 
+#include "plugin/text_conversion.h"
 #include "quillet/main.h"
 
 namespace {
-
-void AppendEncoded(char32_t c, std::string* out) {
-  if (c < 0x80) {
-    out->push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
 
 // UTF-8, except that an unpaired surrogate keeps its own three-byte form
 // instead of becoming U+FFFD, so that the value check can name it rather
@@ -34,7 +17,7 @@ std::string ArgumentText(const wchar_t* argument) {
       c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char16_t>(argument[i + 1]) - 0xDC00);
       ++i;
     }
-    AppendEncoded(c, &out);
+    AppendUtf8(c, &out);
   }
   return out;
 }
