@@ -13,6 +13,7 @@
 
 #include "platform/file_faults.h"
 #include "platform/platform.h"
+#include "platform/regular_file-posix.h"
 
 namespace {
 
@@ -22,24 +23,6 @@ constexpr uint64_t kEpochDifference = 11644473600ull;
 uint64_t ToFileTime(const struct timespec& ts) {
   if (ts.tv_sec < 0) return 0;
   return (static_cast<uint64_t>(ts.tv_sec) + kEpochDifference) * 10000000ull + static_cast<uint64_t>(ts.tv_nsec) / 100;
-}
-
-// Opens a regular file without ever blocking: a FIFO opened for reading
-// waits for a writer (and for writing, for a reader) and a device may do
-// anything, so the open itself must not block and the file's type is taken
-// from the open descriptor, not from the path, which may have been swapped
-// in between. Blocking is switched on again for the reads and writes.
-int OpenRegularFile(const std::string& path, int flags) {
-  if (path.empty()) return -1;
-  int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat st;
-  int status = fcntl(fd, F_GETFL);
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 // rename() would replace a file its owner marked read-only (only the
@@ -111,6 +94,24 @@ bool CopyAttributes(int from, int to) {
 }
 
 }  // namespace
+
+// A FIFO opened for reading waits for a writer (and for writing, for a
+// reader) and a device may do anything, so the open itself must not block
+// and the file's type is taken from the open descriptor, not from the path,
+// which may have been swapped in between. Blocking is switched on again for
+// the reads and writes.
+int OpenRegularFile(const std::string& path, int flags) {
+  if (path.empty()) return -1;
+  int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  int status = fcntl(fd, F_GETFL);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
 
 struct FileLock {
   int fd = -1;

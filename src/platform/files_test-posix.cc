@@ -22,6 +22,7 @@
 
 #include "analysis/document_cache.h"
 #include "host/host_test_support.h"
+#include "platform/platform.h"
 #include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
 #include "plugin/host_interface.h"
@@ -225,6 +226,17 @@ TEST_F(EditedFile, APipeAtTheLogsPlaceDoesNotHoldACall) {
       ExitCodeWithin(10, [&] { return SetTitle(path, "After") == ft_setsuccess && Title(path) == "After" ? 0 : 1; });
   EXPECT_EQ(code, 0) << "-1: a call hung on the log";
   EXPECT_EQ(fs::status(DebugLogPath()).type(), fs::file_type::fifo);
+}
+
+// The host's ini file and the language file are read on the host's thread
+// too; the reader is asked directly, past any check of the path made before.
+TEST_F(EditedFile, APipeInTheIniFilesPlaceGivesTheFallback) {
+  const std::string path = dir_.File("wincmd.ini");
+  ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+  int code = ExitCodeWithin(10, [&] {
+    return ReadProfileString(path, u"Configuration", u"Language", u"fallback", 64) == u"fallback" ? 0 : 1;
+  });
+  EXPECT_EQ(code, 0) << "-1: the read hung on the pipe";
 }
 
 }  // namespace

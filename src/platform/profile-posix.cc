@@ -1,15 +1,26 @@
 // The Win32 profile (ini) reader's rules, for the files the plug-in reads:
 // the host's configuration file and its own language file.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/regular_file-posix.h"
 
 namespace {
 
+// The host reads these files on its own thread: a FIFO or device in their
+// place must not hold it.
 bool ReadWholeFile(const std::string& path, std::string* bytes) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
+  const int fd = OpenRegularFile(path, O_RDONLY);
+  if (fd < 0) return false;
+  FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) {
+    close(fd);
+    return false;
+  }
   char chunk[65536];
   size_t got;
   while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->append(chunk, got);
