@@ -68,21 +68,19 @@ const std::string* NewNameFor(const std::string& value, const AuthorRenaming& re
 
 // The attributes that name an author: of tracked changes and comments, and
 // of the people part's entries (w15:person).
-const char* const kAuthorAttributes[] = {"w:author", "w:originalAuthor", "w15:author"};
+const std::vector<std::string> kAuthorAttributes = {"w:author", "w:originalAuthor", "w15:author"};
 
-}  // namespace
-
-void ParseRenameRequest(const std::u16string& request, AuthorRenaming* renaming) {
-  renaming->pairs.clear();
-  renaming->allAuthorsName.clear();
-  if (request.find(u"PAIR\t") != std::u16string::npos || request.find(u"ALL\t") != std::u16string::npos) {
-    ParseStructuredRequest(request, renaming);
-  } else {
-    ParseSimpleRequest(request, renaming);
+bool IsOneOf(const std::string& text, const XmlAttribute& attribute, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    if (text.compare(attribute.nameStart, attribute.nameEnd - attribute.nameStart, name) == 0) return true;
   }
+  return false;
 }
 
-bool ReplaceAttributeValues(std::string* text, const std::string& name, const AuthorRenaming& renaming, bool* failed) {
+// One pass over the part for every attribute named: a large main document
+// is tokenised once, whatever the number of author attributes.
+bool ReplaceNamedAttributeValues(std::string* text, const std::vector<std::string>& names,
+                                 const AuthorRenaming& renaming, bool* failed) {
   // Only values of real attributes change: the same characters in text,
   // comments, CDATA sections or processing instructions are content.
   struct Replacement {
@@ -94,7 +92,7 @@ bool ReplaceAttributeValues(std::string* text, const std::string& name, const Au
   const std::string& s = *text;
   const bool tokenised = ForEachXmlStartTag(s, [&](const XmlToken&, const std::vector<XmlAttribute>& attributes) {
     for (const XmlAttribute& attribute : attributes) {
-      if (s.compare(attribute.nameStart, attribute.nameEnd - attribute.nameStart, name) != 0) continue;
+      if (!IsOneOf(s, attribute, names)) continue;
       const std::string value = UnescapeXml(s.substr(attribute.valueStart, attribute.valueEnd - attribute.valueStart));
       const std::string* newName = NewNameFor(value, renaming);
       if (!newName || *newName == value) continue;
@@ -118,6 +116,22 @@ bool ReplaceAttributeValues(std::string* text, const std::string& name, const Au
   return true;
 }
 
+}  // namespace
+
+void ParseRenameRequest(const std::u16string& request, AuthorRenaming* renaming) {
+  renaming->pairs.clear();
+  renaming->allAuthorsName.clear();
+  if (request.find(u"PAIR\t") != std::u16string::npos || request.find(u"ALL\t") != std::u16string::npos) {
+    ParseStructuredRequest(request, renaming);
+  } else {
+    ParseSimpleRequest(request, renaming);
+  }
+}
+
+bool ReplaceAttributeValues(std::string* text, const std::string& name, const AuthorRenaming& renaming, bool* failed) {
+  return ReplaceNamedAttributeValues(text, {name}, renaming, failed);
+}
+
 bool RenameRevisionAuthors(const std::string& path, const AuthorRenaming& renaming) {
   PartEdits edits;
   // One word part that cannot be tokenised refuses the whole renaming: a
@@ -127,13 +141,9 @@ bool RenameRevisionAuthors(const std::string& path, const AuthorRenaming& renami
     PackageArchive archive;
     if (!OpenPackage(path, &archive)) return false;
     ForEachWordXmlPartText(archive, [&](const std::string& name, std::string& text) {
-      bool changed = false;
-      for (const char* attribute : kAuthorAttributes) {
-        bool failed = false;
-        changed = ReplaceAttributeValues(&text, attribute, renaming, &failed) || changed;
-        unreadable = unreadable || failed;
-      }
-      if (changed) edits[name] = std::move(text);
+      bool failed = false;
+      if (ReplaceNamedAttributeValues(&text, kAuthorAttributes, renaming, &failed)) edits[name] = std::move(text);
+      unreadable = unreadable || failed;
     });
   }  // the archive is closed before the file is replaced
   if (unreadable) return false;

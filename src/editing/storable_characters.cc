@@ -7,14 +7,15 @@ namespace {
 bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c < 0xDC00; }
 bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c < 0xE000; }
 
-// The characters the XML 1.0 Char production leaves out of the BMP; every
-// supplementary character is allowed.
-bool IsStorable(char32_t c) {
+}  // namespace
+
+// The characters the XML 1.0 Char production leaves out; every supplementary
+// character is allowed.
+bool IsStorableCharacter(char32_t c) {
   if (c < 0x20) return c == 0x09 || c == 0x0A || c == 0x0D;
+  if (c >= 0xD800 && c < 0xE000) return false;
   return c != 0xFFFE && c != 0xFFFF;
 }
-
-}  // namespace
 
 bool FindUnstorableCharacter(const std::u16string& text, char32_t* found) {
   for (size_t i = 0; i < text.size(); ++i) {
@@ -23,7 +24,7 @@ bool FindUnstorableCharacter(const std::u16string& text, char32_t* found) {
       ++i;
       continue;
     }
-    if (IsHighSurrogate(c) || IsLowSurrogate(c) || !IsStorable(c)) {
+    if (!IsStorableCharacter(c)) {
       *found = c;
       return true;
     }

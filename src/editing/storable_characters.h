@@ -3,6 +3,11 @@
 
 #include <string>
 
+/// True for a code point an XML 1.0 document can hold; false for the control
+/// characters other than tab, LF and CR, for U+FFFE and U+FFFF, and for a
+/// surrogate code point (which no text holds on its own).
+bool IsStorableCharacter(char32_t c);
+
 /// Finds the first character of a UTF-16 value that no XML 1.0 document can
 /// hold: a control character other than tab, LF and CR, U+FFFE, U+FFFF, or
 /// an unpaired surrogate (reported as its own code unit). False when every

@@ -1,6 +1,6 @@
 #include "quillet/value_text.h"
 
-#include <cstdio>
+#include "editing/storable_characters.h"
 
 namespace {
 
@@ -44,19 +44,6 @@ bool Decode(const std::string& text, size_t at, char32_t* codePoint, size_t* len
   return true;
 }
 
-// The characters outside the XML 1.0 Char production.
-bool IsStorable(char32_t c) {
-  if (c < 0x20) return c == 0x09 || c == 0x0A || c == 0x0D;
-  if (c >= 0xD800 && c < 0xE000) return false;
-  return c != 0xFFFE && c != 0xFFFF;
-}
-
-std::string CodeName(char32_t c) {
-  char name[16];
-  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
-  return name;
-}
-
 }  // namespace
 
 std::string ValueTextProblem(const std::string& text, bool stored) {
@@ -68,9 +55,7 @@ std::string ValueTextProblem(const std::string& text, bool stored) {
     }
     const bool surrogate = c >= 0xD800 && c < 0xE000;
     if (surrogate && !stored) return "an unpaired surrogate (byte offset " + std::to_string(at) + ")";
-    if (stored && !IsStorable(c)) {
-      return CodeName(c) + (surrogate ? " (an unpaired surrogate)" : "") + " cannot be stored in a document";
-    }
+    if (stored && !IsStorableCharacter(c)) return UnstorableCharacterReason(c);
     at += length;
   }
   return "";
