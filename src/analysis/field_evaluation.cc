@@ -8,19 +8,11 @@
 #include "host/translation.h"
 #include "plugin/field_catalogue.h"
 #include "plugin/stop_flag.h"
+#include "text/ascii.h"
 
 namespace {
 
-bool HasDocxSuffix(const std::string& path) {
-  static const char kSuffix[] = ".docx";
-  if (path.size() < 5) return false;
-  for (size_t i = 0; i < 5; ++i) {
-    char c = path[path.size() - 5 + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kSuffix[i]) return false;
-  }
-  return true;
-}
+bool HasDocxSuffix(const std::string& path) { return EndsWithIgnoringAsciiCase(path, ".docx"); }
 
 FieldValue TextValue(const std::string& text) {
   FieldValue value;
