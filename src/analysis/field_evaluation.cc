@@ -6,13 +6,11 @@
 #include "analysis/document_cache.h"
 #include "analysis/word_parts_walk.h"
 #include "host/translation.h"
+#include "package/word_package_names.h"
 #include "plugin/field_catalogue.h"
 #include "plugin/stop_flag.h"
-#include "text/ascii.h"
 
 namespace {
-
-bool HasDocxSuffix(const std::string& path) { return EndsWithIgnoringAsciiCase(path, ".docx"); }
 
 FieldValue TextValue(const std::string& text) {
   FieldValue value;
@@ -221,7 +219,7 @@ void CopyFieldInputs(void* context, const DocumentInfo& r, bool hiddenTextKnown)
 }  // namespace
 
 FieldValue EvaluateField(const std::string& path, int fieldIndex) {
-  if (!HasDocxSuffix(path)) return FieldValue();
+  if (!IsWordPackageName(path)) return FieldValue();
   // The private copy of what this field needs, taken in the same hold of the
   // cache lock as a load on a miss.
   FieldInputs inputs;
