@@ -551,7 +551,11 @@ TEST_F(ThreadStress, MoreDocumentsThanTheCacheHoldsWhileSomeChange) {
   std::vector<std::string> shared;
   for (int owner = 0; owner < kOwners; ++owner) {
     shared.push_back(dir_.File("shared-" + std::to_string(owner) + ".docx"));
-    ASSERT_TRUE(WriteDocx(shared.back(), DocxWith({{"docProps/core.xml", CoreXml("<dc:title>start</dc:title>")}})));
+    // Many comments make its load slow enough to be in flight across a change.
+    std::string comments;
+    for (int i = 0; i < 3000; ++i) comments += "<w:comment w:id=\"" + std::to_string(i) + "\" w:author=\"C\"/>";
+    ASSERT_TRUE(WriteDocx(shared.back(), DocxWith({{"docProps/core.xml", CoreXml("<dc:title>start</dc:title>")},
+                                                   {"word/comments.xml", WordPart("w:comments", comments)}})));
   }
   const Request titleRequest = {FIELD_TITLE, 0, false};
   SpeakLanguage(0);
