@@ -589,7 +589,14 @@ TEST_F(ThreadStress, MoreDocumentsThanTheCacheHoldsWhileSomeChange) {
         }
       } else if (pick < 72) {
         const int owner = static_cast<int>(rng() % kOwners);
-        const int seen = RoundOfTitle(Ask(shared[owner], U16(shared[owner]), titleRequest), owner);
+        const Answer a = Ask(shared[owner], U16(shared[owner]), titleRequest);
+#if defined(_WIN32)
+        // There an open that meets the replace of the file can fail: that
+        // request shows empty fields, which the change's clear keeps out of
+        // the cache.
+        if (a.result == ft_fieldempty) continue;
+#endif
+        const int seen = RoundOfTitle(a, owner);
         if (seen < seenRound[owner]) {
           fault(shared[owner] + ": round " + std::to_string(seen) + " after round " + std::to_string(seenRound[owner]));
         }
