@@ -6,21 +6,11 @@
 #include "analysis/document_cache.h"
 #include "analysis/word_parts_walk.h"
 #include "host/translation.h"
+#include "package/word_package_names.h"
 #include "plugin/field_catalogue.h"
 #include "plugin/stop_flag.h"
 
 namespace {
-
-bool HasDocxSuffix(const std::string& path) {
-  static const char kSuffix[] = ".docx";
-  if (path.size() < 5) return false;
-  for (size_t i = 0; i < 5; ++i) {
-    char c = path[path.size() - 5 + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kSuffix[i]) return false;
-  }
-  return true;
-}
 
 FieldValue TextValue(const std::string& text) {
   FieldValue value;
@@ -229,7 +219,7 @@ void CopyFieldInputs(void* context, const DocumentInfo& r, bool hiddenTextKnown)
 }  // namespace
 
 FieldValue EvaluateField(const std::string& path, int fieldIndex) {
-  if (!HasDocxSuffix(path)) return FieldValue();
+  if (!IsWordPackageName(path)) return FieldValue();
   // The private copy of what this field needs, taken in the same hold of the
   // cache lock as a load on a miss.
   FieldInputs inputs;
