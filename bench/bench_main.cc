@@ -6,18 +6,23 @@
 //   quillet_bench [--benchmark_... options]     benchmarks and ratio report
 //   quillet_bench --describe FILE...            every field of each file
 //   quillet_bench --describe-reverse FILE...    the same, asked last field first
-//   quillet_bench --peak-memory-child DOC OUT   helper of the memory probe
+//   quillet_bench --peak-memory-child OUT DOC... helper of the memory probe
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "analysis/document_cache.h"
 #include "document_generator.h"
 #include "host_calls.h"
 #include "peak_memory.h"
@@ -215,6 +220,80 @@ void RegisterReading(const FileSet& set, bool heavy) {
   RegisterWarm("warm-protection/" + set.name, s, {FIELD_DOCUMENT_PROTECTION});
 }
 
+// ---------------------------------------------------------------- host threads
+
+constexpr int kHostThreadCounts[] = {1, 2, 4};
+
+std::string ThreadsName(const FileSet& set, int threads) {
+  return "cold-threads/" + set.name + "/" + std::to_string(threads);
+}
+
+// All 34 fields of every file, the files dealt out to `threads` host threads
+// in turn (file i to thread i mod threads), cache empty at the start.
+void RegisterHostThreads(const FileSet& set) {
+  const FileSet* s = &set;
+  for (int threads : kHostThreadCounts) {
+    Configure(benchmark::RegisterBenchmark(ThreadsName(set, threads).c_str(),
+                                           [s, threads](benchmark::State& state) {
+                                             for (auto _ : state) {
+                                               state.PauseTiming();
+                                               ForgetCachedFile();
+                                               state.ResumeTiming();
+                                               std::vector<std::thread> workers;
+                                               for (int t = 0; t < threads; ++t) {
+                                                 workers.emplace_back([s, t, threads] {
+                                                   for (size_t i = t; i < s->hostPaths.size(); i += threads)
+                                                     ReadAllFields(s->hostPaths[i]);
+                                                 });
+                                               }
+                                               for (std::thread& worker : workers) worker.join();
+                                             }
+                                           }),
+              false);
+  }
+}
+
+// Package reads per round of the alternating benchmark: the most seen.
+uint64_t g_alternatingReads = 0;
+
+// Two host threads, each on a document of its own, taking turns field by
+// field: thread 0 asks field f of the first document, then thread 1 field f
+// of the second, and so on through all 34 fields. A cache of one document
+// reads a package on every turn.
+void RegisterAlternating(const FileSet& set) {
+  if (set.hostPaths.size() < 2) return;
+  const FileSet* s = &set;
+  Configure(benchmark::RegisterBenchmark(("alternating/" + set.name).c_str(),
+                                         [s](benchmark::State& state) {
+                                           for (auto _ : state) {
+                                             state.PauseTiming();
+                                             ForgetCachedFile();
+                                             const uint64_t readsBefore = DocumentLoadCount();
+                                             state.ResumeTiming();
+                                             std::mutex mutex;
+                                             std::condition_variable turnChanged;
+                                             int turn = 0;  // even: thread 0, odd: thread 1
+                                             auto take = [&](int self) {
+                                               for (int field = 0; field < 34; ++field) {
+                                                 std::unique_lock<std::mutex> lock(mutex);
+                                                 turnChanged.wait(lock, [&] { return turn % 2 == self; });
+                                                 lock.unlock();
+                                                 ReadField(s->hostPaths[self], field);
+                                                 lock.lock();
+                                                 ++turn;
+                                                 turnChanged.notify_all();
+                                               }
+                                             };
+                                             std::thread other(take, 1);
+                                             take(0);
+                                             other.join();
+                                             g_alternatingReads =
+                                                 std::max(g_alternatingReads, DocumentLoadCount() - readsBefore);
+                                           }
+                                         }),
+            false);
+}
+
 void RegisterEditing(const std::string& label, const std::string& original, bool heavy) {
   const std::string copy = EditCopyPath(std::atoi(label.c_str()));
   const std::string scratch = copy + ".copy";
@@ -281,8 +360,44 @@ void Verdict(const std::string& what, double ratio, double target, const char* u
   std::printf("  %-58s %9.4g%s / <= %g%s / %s\n", what.c_str(), ratio, unit, target, unit, met ? "met" : "MISSED");
 }
 
+// Peak memory of a process whose cache holds as many documents as it can.
+struct FullCachePeak {
+  int size = 0;        // MB of word XML of each document
+  uint64_t bytes = 0;  // 0 when not measured
+};
+
+void VerdictAtLeast(const std::string& what, double ratio, double target, const char* unit) {
+  const bool met = ratio >= target;
+  std::printf("  %-58s %9.4g%s / >= %g%s / %s\n", what.c_str(), ratio, unit, target, unit, met ? "met" : "MISSED");
+}
+
+void PrintHostThreads(const std::vector<FileSet>& sets) {
+  for (const FileSet& set : sets) {
+    const double one = Seconds(ThreadsName(set, 1));
+    if (one <= 0) continue;
+    std::printf("  %s, cold, all 34 fields, by host threads:", set.name.c_str());
+    for (int threads : kHostThreadCounts) {
+      const double seconds = Seconds(ThreadsName(set, threads));
+      std::printf(" %d: %.2f ms (%.2fx)", threads, seconds * 1e3, seconds > 0 ? one / seconds : 0);
+    }
+    std::printf("\n");
+    const double two = Seconds(ThreadsName(set, 2));
+    VerdictAtLeast("cold, " + set.name + ", 2 host threads (x the speed of 1)", two > 0 ? one / two : 0, 1.7, "x");
+    std::printf("    4 host threads on %u cores: %.2fx the speed of 1\n", std::thread::hardware_concurrency(),
+                Seconds(ThreadsName(set, 4)) > 0 ? one / Seconds(ThreadsName(set, 4)) : 0);
+    const double alternating = Seconds("alternating/" + set.name);
+    if (alternating > 0) {
+      std::printf("  two threads taking turns on two documents, all 34 fields each: %.2f ms\n", alternating * 1e3);
+      const bool met = g_alternatingReads == 2;
+      std::printf("  %-58s %9llu / == 2 / %s\n", "package reads, two documents asked alternately",
+                  static_cast<unsigned long long>(g_alternatingReads), met ? "met" : "MISSED");
+    }
+  }
+}
+
 void PrintReport(const std::vector<FileSet>& sets, const std::vector<int>& sizes,
-                 const std::map<int, std::pair<uint64_t, uint64_t>>& peaks, const std::vector<int>& editSizes) {
+                 const std::map<int, std::pair<uint64_t, uint64_t>>& peaks, const FullCachePeak& fullCache,
+                 const std::vector<int>& editSizes) {
   std::printf("\n==== Quillet speed and memory: ratios measured in this run\n");
   std::printf(
       "  times: the fastest of %d repetitions; baseline = open each package once and inflate\n"
@@ -335,6 +450,20 @@ void PrintReport(const std::vector<FileSet>& sets, const std::vector<int>& sizes
     Verdict("peak memory, generated-" + std::to_string(size) + "MB (x allowance)",
             allowed > 0 ? peak.first / allowed : 0, 1, "x");
   }
+  if (fullCache.bytes > 0 && peaks.count(fullCache.size)) {
+    const auto& one = peaks.at(fullCache.size);
+    const double allowed = 4 * static_cast<double>(one.second) + 16 * 1024 * 1024;
+    const size_t further = kCachedDocumentCount - 1;
+    const double perFurther =
+        (static_cast<double>(fullCache.bytes) - static_cast<double>(one.first)) / static_cast<double>(further);
+    std::printf(
+        "  peak memory, %zu cached generated-%dMB documents: %.1f MiB (one: %.1f MiB, %+.2f MiB each further)\n",
+        kCachedDocumentCount, fullCache.size, fullCache.bytes / 1048576.0, one.first / 1048576.0,
+        perFurther / 1048576.0);
+    Verdict("peak memory, cache full of generated-" + std::to_string(fullCache.size) + "MB (x allowance)",
+            fullCache.bytes / allowed, 1, "x");
+  }
+  PrintHostThreads(sets);
   for (int size : editSizes) {
     const std::string label = std::to_string(size) + "MB";
     const double copy = Seconds("copy/" + label);
@@ -358,7 +487,9 @@ void PrintReport(const std::vector<FileSet>& sets, const std::vector<int>& sizes
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string(argv[1]) == "--peak-memory-child") return RunPeakMemoryChild(argv[2], argv[3]);
+  if (argc >= 4 && std::string(argv[1]) == "--peak-memory-child") {
+    return RunPeakMemoryChild(std::vector<std::string>(argv + 3, argv + argc), argv[2]);
+  }
   if (argc >= 2 && (std::string(argv[1]) == "--describe" || std::string(argv[1]) == "--describe-reverse")) {
     const bool reverse = std::string(argv[1]) == "--describe-reverse";
     for (int i = 2; i < argc; ++i) {
@@ -389,6 +520,11 @@ int main(int argc, char** argv) {
   }
 
   for (const FileSet& set : sets) RegisterReading(set, set.wordXmlBytes > 50 * kMegabyte);
+  for (const FileSet& set : sets) {
+    if (set.name != "corpus") continue;
+    RegisterHostThreads(set);
+    RegisterAlternating(set);
+  }
   std::vector<int> editSizes;
   if (!sizes.empty()) {
     editSizes.push_back(*std::min_element(sizes.begin(), sizes.end()));
@@ -406,9 +542,24 @@ int main(int argc, char** argv) {
   const std::string self = fs::read_symlink("/proc/self/exe", ec).u8string();
   for (int size : sizes) {
     const std::string path = GeneratedPath(size);
-    peaks[size] = {MeasureChildPeak(self, path, DataDir() + "/peak-report.txt"), LargestNeededPart(path)};
+    peaks[size] = {MeasureChildPeak(self, {path}, DataDir() + "/peak-report.txt"), LargestNeededPart(path)};
   }
-  PrintReport(sets, sizes, peaks, editSizes);
+  // The cache full of the largest document, under as many names (hard links:
+  // the cache knows documents by path).
+  FullCachePeak fullCache;
+  if (!sizes.empty()) {
+    fullCache.size = *std::max_element(sizes.begin(), sizes.end());
+    const std::string path = GeneratedPath(fullCache.size);
+    std::vector<std::string> names;
+    for (size_t i = 0; i < kCachedDocumentCount; ++i) {
+      names.push_back(DataDir() + "/cached-" + std::to_string(i) + "-" + std::to_string(fullCache.size) + "MB.docx");
+      fs::remove(fs::u8path(names.back()), ec);
+      fs::create_hard_link(fs::u8path(path), fs::u8path(names.back()), ec);
+      if (ec) names.clear();
+    }
+    if (!names.empty()) fullCache.bytes = MeasureChildPeak(self, names, DataDir() + "/peak-report.txt");
+  }
+  PrintReport(sets, sizes, peaks, fullCache, editSizes);
   benchmark::Shutdown();
   return 0;
 }

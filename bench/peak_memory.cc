@@ -38,16 +38,18 @@ uint64_t PeakResidentBytes() {
   return 0;
 }
 
-int RunPeakMemoryChild(const std::string& document, const std::string& report) {
-  ReadAllFields(HostPath(document));
+int RunPeakMemoryChild(const std::vector<std::string>& documents, const std::string& report) {
+  for (const std::string& document : documents) ReadAllFields(HostPath(document));
   std::ofstream out(report, std::ios::trunc);
   out << PeakResidentBytes() << "\n";
   return out ? 0 : 1;
 }
 
-uint64_t MeasureChildPeak(const std::string& program, const std::string& document, const std::string& report) {
+uint64_t MeasureChildPeak(const std::string& program, const std::vector<std::string>& documents,
+                          const std::string& report) {
   RemoveFile(report);
-  const std::string command = Quoted(program) + " --peak-memory-child " + Quoted(document) + " " + Quoted(report);
+  std::string command = Quoted(program) + " --peak-memory-child " + Quoted(report);
+  for (const std::string& document : documents) command += " " + Quoted(document);
   if (std::system(command.c_str()) != 0) return 0;
   std::ifstream in(report);
   uint64_t bytes = 0;

@@ -1,7 +1,12 @@
 #include "analysis/document_cache.h"
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "analysis/properties_reader.h"
 #include "analysis/word_parts_walk.h"
@@ -9,16 +14,40 @@
 
 namespace {
 
-struct DocumentCache {
-  std::mutex mutex;
+struct CacheEntry {
   DocumentInfo record;
-  // Bumped by every load and every clear, so that a revision walk started
-  // from one load is never attached to a later load of the same path.
-  uint64_t generation = 0;
   // The load reads the small parts only; the main document, by far the
   // largest part, is read once by the word-part walk (or, for a caller
   // that wants the whole record at once, by SnapshotDocument).
   bool hiddenTextKnown = false;
+  uint64_t lastUse = 0;
+};
+
+// A load whose package read runs outside the lock. Threads asking for the
+// same path meanwhile wait for its record rather than reading the package
+// again.
+struct LoadInFlight {
+  std::string path;
+  uint64_t generation = 0;
+  int waiters = 0;
+  bool done = false;
+  DocumentInfo record;  // set before done when someone waits
+};
+
+struct DocumentCache {
+  std::mutex mutex;
+  std::condition_variable loadFinished;
+  std::vector<CacheEntry> entries;  // at most kCachedDocumentCount
+  // Loads begun since the last clear; a clear forgets them so that nobody
+  // joins a load that may have read the file before it was changed.
+  std::vector<std::shared_ptr<LoadInFlight>> loads;
+  // Bumped by every load and every clear: each record carries the value its
+  // load drew, so that a revision walk started from one load is never
+  // attached to a later load of the same path, and a load that drew a value
+  // below the last clear's knows its record is outdated.
+  uint64_t generation = 0;
+  uint64_t clearedAt = 0;
+  uint64_t useClock = 0;
 };
 
 DocumentCache& Cache() {
@@ -27,14 +56,13 @@ DocumentCache& Cache() {
 }
 
 std::atomic<uint64_t> loadCount{0};
+std::atomic<void (*)(const std::string&)> loadHook{nullptr};
 
-// Reads path into the cached record. The caller holds the cache lock.
-void LoadLocked(DocumentCache& cache, const std::string& path) {
-  cache.record = DocumentInfo();
-  cache.record.loadGeneration = ++cache.generation;
-  cache.hiddenTextKnown = false;
+// Reads the record of path. No lock is held: the package read is the slow
+// part of a request and loads of different documents run side by side.
+DocumentInfo ReadRecord(const std::string& path, uint64_t generation) {
   loadCount.fetch_add(1, std::memory_order_relaxed);
-
+  DocumentInfo record;
   // One open of the package for the four property parts; a part that cannot
   // be read stays empty and the others are still read. The main document's
   // text stays empty here, so its hidden-text flag is not yet known.
@@ -54,63 +82,156 @@ void LoadLocked(DocumentCache& cache, const std::string& path) {
       if (!ReadArchivePartText(archive, read.entry, read.text)) read.text->clear();
     }
   }
-  ParseDocumentInfo(parts, &cache.record);
-  cache.record.path = path;
+  ParseDocumentInfo(parts, &record);
+  record.path = path;
+  record.loadGeneration = generation;
+  return record;
+}
+
+CacheEntry* FindEntry(DocumentCache& cache, const std::string& path) {
+  for (CacheEntry& entry : cache.entries) {
+    if (entry.record.path == path) return &entry;
+  }
+  return nullptr;
+}
+
+// The entry of exactly this load of path, for results that belong to it alone.
+CacheEntry* FindLoad(DocumentCache& cache, const std::string& path, uint64_t loadGeneration) {
+  CacheEntry* entry = FindEntry(cache, path);
+  return entry && entry->record.loadGeneration == loadGeneration ? entry : nullptr;
+}
+
+// Puts a fresh record in, in place of the least recently used one when full.
+CacheEntry& InsertEntry(DocumentCache& cache, DocumentInfo record) {
+  CacheEntry* slot = FindEntry(cache, record.path);
+  if (!slot && cache.entries.size() < kCachedDocumentCount) {
+    cache.entries.emplace_back();
+    slot = &cache.entries.back();
+  }
+  if (!slot) {
+    slot = &*std::min_element(cache.entries.begin(), cache.entries.end(),
+                              [](const CacheEntry& a, const CacheEntry& b) { return a.lastUse < b.lastUse; });
+  }
+  slot->record = std::move(record);
+  slot->hiddenTextKnown = false;
+  slot->lastUse = ++cache.useClock;
+  return *slot;
+}
+
+using Pick = void (*)(void* context, const DocumentInfo& record, bool hiddenTextKnown);
+
+// Calls pick on the record of path under the cache lock: the cached entry on
+// a hit, else the record of a load, this thread's own or the one in flight
+// for the same path that it waited for.
+void WithDocument(const std::string& path, Pick pick, void* context) {
+  DocumentCache& cache = Cache();
+  std::unique_lock<std::mutex> lock(cache.mutex);
+  if (CacheEntry* entry = FindEntry(cache, path)) {
+    entry->lastUse = ++cache.useClock;
+    pick(context, entry->record, entry->hiddenTextKnown);
+    return;
+  }
+  for (const std::shared_ptr<LoadInFlight>& inFlight : cache.loads) {
+    if (inFlight->path != path) continue;
+    const std::shared_ptr<LoadInFlight> load = inFlight;  // the clear may drop it from the list
+    load->waiters++;
+    cache.loadFinished.wait(lock, [&] { return load->done; });
+    // The entry, if still there, may know more by now than the bare record.
+    if (CacheEntry* entry = FindLoad(cache, path, load->generation)) {
+      entry->lastUse = ++cache.useClock;
+      pick(context, entry->record, entry->hiddenTextKnown);
+    } else {
+      pick(context, load->record, false);
+    }
+    return;
+  }
+
+  auto load = std::make_shared<LoadInFlight>();
+  load->path = path;
+  load->generation = ++cache.generation;
+  cache.loads.push_back(load);
+  lock.unlock();
+
+  // Whatever happens to the read, the waiters are woken and the load leaves
+  // the list, so that nobody waits for it forever.
+  struct Finish {
+    DocumentCache& cache;
+    const std::shared_ptr<LoadInFlight>& load;
+    std::unique_lock<std::mutex>& lock;
+    ~Finish() {
+      if (!lock.owns_lock()) lock.lock();
+      load->done = true;
+      auto& loads = cache.loads;
+      loads.erase(std::remove(loads.begin(), loads.end(), load), loads.end());
+      if (load->waiters > 0) cache.loadFinished.notify_all();
+    }
+  } finish{cache, load, lock};
+
+  DocumentInfo record = ReadRecord(path, load->generation);
+  if (auto hook = loadHook.load()) hook(path);
+  lock.lock();
+  if (load->waiters > 0) load->record = record;
+  if (load->generation > cache.clearedAt) {
+    const CacheEntry& entry = InsertEntry(cache, std::move(record));
+    pick(context, entry.record, entry.hiddenTextKnown);
+  } else {
+    // Outdated by a clear while it read: it answers its own request only.
+    pick(context, record, false);
+  }
+}
+
+void CopyRecord(void* context, const DocumentInfo& record, bool hiddenTextKnown) {
+  auto* out = static_cast<std::pair<DocumentInfo, bool>*>(context);
+  out->first = record;
+  out->second = hiddenTextKnown;
 }
 
 }  // namespace
 
 bool LoadDocument(const std::string& path) {
-  DocumentCache& cache = Cache();
-  std::lock_guard<std::mutex> lock(cache.mutex);
-  if (cache.record.path != path) LoadLocked(cache, path);
+  WithDocument(
+      path, [](void*, const DocumentInfo&, bool) {}, nullptr);
   return true;
 }
 
 DocumentInfo SnapshotDocument(const std::string& path) {
-  DocumentCache& cache = Cache();
-  std::lock_guard<std::mutex> lock(cache.mutex);
-  if (cache.record.path != path) LoadLocked(cache, path);
-  if (!cache.hiddenTextKnown) {
-    cache.record.hiddenText = ReadMainDocumentHiddenText(path);
-    cache.hiddenTextKnown = true;
+  std::pair<DocumentInfo, bool> copy;
+  WithDocument(path, &CopyRecord, &copy);
+  if (!copy.second) {
+    copy.first.hiddenText = ReadMainDocumentHiddenText(path);
+    StoreHiddenText(path, copy.first.loadGeneration, copy.first.hiddenText);
   }
-  return cache.record;
+  return copy.first;
 }
 
-void PickFromCachedDocument(const std::string& path,
-                            void (*pick)(void* context, const DocumentInfo& record, bool hiddenTextKnown),
-                            void* context) {
-  DocumentCache& cache = Cache();
-  std::lock_guard<std::mutex> lock(cache.mutex);
-  if (cache.record.path != path) LoadLocked(cache, path);
-  pick(context, cache.record, cache.hiddenTextKnown);
-}
+void PickFromCachedDocument(const std::string& path, Pick pick, void* context) { WithDocument(path, pick, context); }
 
 void ClearDocumentCache() {
   DocumentCache& cache = Cache();
   std::lock_guard<std::mutex> lock(cache.mutex);
-  cache.record = DocumentInfo();
-  cache.record.loadGeneration = ++cache.generation;
-  cache.hiddenTextKnown = false;
+  cache.entries.clear();
+  cache.loads.clear();
+  cache.clearedAt = ++cache.generation;
 }
 
 void StoreHiddenText(const std::string& path, uint64_t loadGeneration, bool hiddenText) {
   DocumentCache& cache = Cache();
   std::lock_guard<std::mutex> lock(cache.mutex);
-  if (cache.record.path != path || cache.record.loadGeneration != loadGeneration || cache.hiddenTextKnown) return;
-  cache.record.hiddenText = hiddenText;
-  cache.hiddenTextKnown = true;
+  CacheEntry* entry = FindLoad(cache, path, loadGeneration);
+  if (!entry || entry->hiddenTextKnown) return;
+  entry->record.hiddenText = hiddenText;
+  entry->hiddenTextKnown = true;
 }
 
 void StoreRevisionData(const std::string& path, uint64_t loadGeneration, const RevisionData& data) {
   DocumentCache& cache = Cache();
   std::lock_guard<std::mutex> lock(cache.mutex);
-  if (cache.record.path != path || cache.record.loadGeneration != loadGeneration || cache.record.revisionsKnown) {
-    return;
-  }
-  cache.record.revisions = data;
-  cache.record.revisionsKnown = true;
+  CacheEntry* entry = FindLoad(cache, path, loadGeneration);
+  if (!entry || entry->record.revisionsKnown) return;
+  entry->record.revisions = data;
+  entry->record.revisionsKnown = true;
 }
 
 uint64_t DocumentLoadCount() { return loadCount.load(std::memory_order_relaxed); }
+
+void SetDocumentLoadHookForTests(void (*hook)(const std::string& path)) { loadHook.store(hook); }

@@ -1,19 +1,29 @@
-// The single-entry cache of the last document read.
+// The cache of the documents read last: a few records, the least recently
+// used one given up first. Loads read their packages outside the cache lock.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "analysis/document_info.h"
 
+/// How many documents the cache holds: at least as many as the host threads
+/// that commonly ask at once, so that no thread's document is pushed out by
+/// another's between two of its requests.
+constexpr size_t kCachedDocumentCount = 8;
+
 /// Makes the cache hold the record of path (a miss reads the package once and
-/// parses its five parts). Always true: an unreadable file gives the empty record.
+/// parses its small parts). Always true: an unreadable file gives the empty
+/// record. A thread asking for a document that another thread is loading
+/// waits for that load instead of reading the package again.
 bool LoadDocument(const std::string& path);
 
-/// A copy of the record of path, loading it first when the cache holds
-/// another file (a different thread may have loaded one in between).
+/// A copy of the record of path, loading it first when the cache does not
+/// hold it, with the hidden-text flag of the main document read.
 DocumentInfo SnapshotDocument(const std::string& path);
 
-/// Resets the cache to the empty record.
+/// Empties the cache. A load that began before this call still answers its
+/// own request but never puts its record into the cache.
 void ClearDocumentCache();
 
 /// Keeps a complete revision walk with the cached record, but only when the
@@ -22,3 +32,8 @@ void StoreRevisionData(const std::string& path, uint64_t loadGeneration, const R
 
 /// Number of package reads done by loads since the library was loaded (for tests).
 uint64_t DocumentLoadCount();
+
+/// For tests: called by every load after it has read its package and before
+/// it takes the cache lock again, so that a test can hold a load in flight.
+/// nullptr (the default) calls nothing.
+void SetDocumentLoadHookForTests(void (*hook)(const std::string& path));

@@ -7,6 +7,7 @@
 // value set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -502,6 +503,170 @@ TEST_F(ThreadStress, EveryAnswerIsOneConsistentReadingOfItsFile) {
     ASSERT_EQ(ContentGetValueW(wide.c_str(), FIELD_TRACK_CHANGES_ENABLED_DISABLED, 0, mode, sizeof mode, 0),
               ft_multiplechoice);
     EXPECT_STREQ(mode, reports[t].lastTrackMode ? reports[t].lastTrackMode : "Disabled") << edited[t];
+  }
+}
+
+/// The title of a shared document as its owner sets it in a round.
+std::u16string SharedTitle(int owner, int round) {
+  return U16("Shared " + std::to_string(owner) + " round " + std::to_string(round));
+}
+
+/// The round a title answer names: -1 for the starting title, -2 for
+/// anything that is no title of the owner's.
+int RoundOfTitle(const Answer& a, int owner) {
+  if (a.result != ft_stringw) return -2;
+  std::string text;
+  for (size_t i = 0; i + 1 < a.bytes.size(); i += 2) text += a.bytes[i + 1] == 0 ? a.bytes[i] : '?';
+  if (text == "start") return -1;
+  const std::string prefix = "Shared " + std::to_string(owner) + " round ";
+  if (text.compare(0, prefix.size(), prefix) != 0 || text.size() == prefix.size()) return -2;
+  for (size_t i = prefix.size(); i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return -2;
+  }
+  return std::stoi(text.substr(prefix.size()));
+}
+
+// More documents than the cache holds, read by every thread, some of them
+// changed meanwhile by the thread that owns each. A load that began before a
+// change must never put the old content back: the owner reads its own title
+// right after each change, and no thread ever sees a shared document's title
+// go back to an earlier round.
+TEST_F(ThreadStress, MoreDocumentsThanTheCacheHoldsWhileSomeChange) {
+  constexpr int kOwners = kThreads / 2;
+  constexpr int kRounds = 600;
+  const std::vector<Request> requests = AllRequests();
+  std::vector<Document> docs;
+  for (const auto& [name, entries] : ReadDocuments()) {
+    docs.push_back(Prepare(name, &entries, requests));
+    // The same content under other names: other cache keys, same answers.
+    for (int copy = 1; copy <= 2; ++copy) {
+      Document named = docs.back();
+      named.path = dir_.File("copy" + std::to_string(copy) + "-" + name);
+      named.widePath = U16(named.path);
+      ASSERT_TRUE(WriteFileBytes(named.path, ReadFileBytes(docs.back().path)));
+      docs.push_back(named);
+    }
+  }
+  ASSERT_GT(docs.size(), kCachedDocumentCount);
+  std::vector<std::string> shared;
+  for (int owner = 0; owner < kOwners; ++owner) {
+    shared.push_back(dir_.File("shared-" + std::to_string(owner) + ".docx"));
+    // Many comments make its load slow enough to be in flight across a change.
+    std::string comments;
+    for (int i = 0; i < 3000; ++i) comments += "<w:comment w:id=\"" + std::to_string(i) + "\" w:author=\"C\"/>";
+    ASSERT_TRUE(WriteDocx(shared.back(), DocxWith({{"docProps/core.xml", CoreXml("<dc:title>start</dc:title>")},
+                                                   {"word/comments.xml", WordPart("w:comments", comments)}})));
+  }
+  const Request titleRequest = {FIELD_TITLE, 0, false};
+  SpeakLanguage(0);
+
+  std::atomic<uint64_t> stopsBegun{0};
+  std::atomic<uint64_t> stopsEnded{0};
+  std::mutex hostConfigMutex;
+  std::vector<ThreadReport> reports(kThreads);
+  std::vector<int> lastSetRound(kOwners, -1);  // each written by its owner only
+  std::atomic<int> refusedEdits{0};
+
+  auto work = [&](int t) {
+    ThreadReport& report = reports[t];
+    std::vector<int> seenRound(kOwners, -1);
+    auto fault = [&](const std::string& text) {
+      if (report.faults.size() < 10) report.faults.push_back(text);
+    };
+    std::minstd_rand rng(static_cast<uint32_t>(5 + 104729 * t));
+    for (int round = 0; round < kRounds; ++round) {
+      const uint32_t pick = static_cast<uint32_t>(rng() % 100);
+      const Document& doc = docs[rng() % docs.size()];
+      if (pick < 55) {
+        const size_t r = rng() % requests.size();
+        const uint64_t endedBefore = stopsEnded.load();
+        const Answer a = Ask(doc.path, doc.widePath, requests[r]);
+        const bool duringStop = stopsBegun.load() != endedBefore;
+        report.requests++;
+        if (!Contains(duringStop ? doc.stopped[r] : doc.calm[r], a)) {
+          fault(doc.path + " " + Describe(requests[r]) + (duringStop ? " (stop in flight)" : "") + ": " + Describe(a) +
+                ", expected " + Describe(doc.calm[r].front()));
+        }
+      } else if (pick < 72) {
+        const int owner = static_cast<int>(rng() % kOwners);
+        const Answer a = Ask(shared[owner], U16(shared[owner]), titleRequest);
+#if defined(_WIN32)
+        // There an open that meets the replace of the file can fail: that
+        // request shows empty fields, which the change's clear keeps out of
+        // the cache.
+        if (a.result == ft_fieldempty) continue;
+#endif
+        const int seen = RoundOfTitle(a, owner);
+        if (seen < seenRound[owner]) {
+          fault(shared[owner] + ": round " + std::to_string(seen) + " after round " + std::to_string(seenRound[owner]));
+        }
+        seenRound[owner] = std::max(seenRound[owner], seen);
+      } else if (pick < 78) {
+        stopsBegun.fetch_add(1);
+        if (pick < 77) {
+          ContentStopGetValueW(doc.widePath.c_str());
+        } else {
+          ContentPluginUnloading();
+        }
+        stopsEnded.fetch_add(1);
+      } else if (pick < 84) {
+        static const int kStates[] = {contst_readnewdir, contst_refreshpressed, contst_showhint};
+        ContentSendStateInformationW(kStates[rng() % 3], doc.widePath.c_str());
+      } else if (pick < 87) {
+        std::lock_guard<std::mutex> lock(hostConfigMutex);
+        SpeakLanguage(rng() % languages_.size());
+      } else if (t < kOwners) {
+        std::u16string title = SharedTitle(t, round);
+        const std::u16string wide = U16(shared[t]);
+        const int result = ContentSetValueW(wide.c_str(), FIELD_TITLE, 0, ft_stringw, &title[0], 0);
+        report.edits++;
+#if defined(_WIN32)
+        // Replacing a file that another thread has open may be refused there;
+        // the document then keeps its last title.
+        if (result == ft_fileerror) {
+          refusedEdits++;
+          continue;
+        }
+#endif
+        if (result != ft_setsuccess) {
+          fault(shared[t] + ": edit answered " + std::to_string(result));
+          continue;
+        }
+        lastSetRound[t] = round;
+        const int seen = RoundOfTitle(Ask(shared[t], wide, titleRequest), t);
+        if (seen != round) {
+          fault(shared[t] + ": read round " + std::to_string(seen) + " right after setting round " +
+                std::to_string(round));
+        }
+        seenRound[t] = std::max(seenRound[t], seen);
+      } else {
+        // The host's notice that a series of changes has ended.
+        ContentSetValueW(nullptr, -1, 0, 0, nullptr, 0);
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) threads.emplace_back(work, t);
+  for (std::thread& thread : threads) thread.join();
+
+  int edits = 0;
+  for (int t = 0; t < kThreads; ++t) {
+    for (const std::string& fault : reports[t].faults) ADD_FAILURE() << "thread " << t << ": " << fault;
+    edits += reports[t].edits;
+  }
+  RecordProperty("refusedEdits", refusedEdits.load());
+  EXPECT_GT(edits, refusedEdits.load());
+
+  // Quiet again: every answer is the calm one (the request clears the stop).
+  for (const Document& doc : docs) {
+    for (size_t r = 0; r < requests.size(); ++r) {
+      const Answer a = Ask(doc.path, doc.widePath, requests[r]);
+      EXPECT_TRUE(Contains(doc.calm[r], a)) << doc.path << " " << Describe(requests[r]) << ": " << Describe(a);
+    }
+  }
+  for (int owner = 0; owner < kOwners; ++owner) {
+    EXPECT_EQ(RoundOfTitle(Ask(shared[owner], U16(shared[owner]), titleRequest), owner), lastSetRound[owner])
+        << shared[owner];
   }
 }
 
