@@ -7,6 +7,9 @@
 #include "platform/platform.h"
 #include "plugin/text_conversion.h"
 
+HostSettings hostSettings;
+std::mutex settingsMutex;
+
 namespace {
 
 // The host has stored its language under several names over the years.
@@ -29,6 +32,12 @@ std::u16string WidenAscii(const char* text) {
 }
 
 }  // namespace
+
+void UseHostConfiguration(const std::string& iniPath) {
+  std::lock_guard<std::mutex> lock(settingsMutex);
+  hostSettings.iniPath = iniPath;
+  hostSettings.iniWriteTime = 0;
+}
 
 void RefreshLanguageCache() {
   std::string configured;

@@ -1,6 +1,5 @@
 #include "package/package_reader.h"
 
-#include <tinyxml2.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -315,22 +314,5 @@ void ForEachWordXmlPartText(const PackageArchive& archive,
     std::string text;
     if (!ExtractPackageEntry(archive, i, &text) || text.empty()) continue;
     visitor(name, text);
-  }
-}
-
-void ForEachWordXmlPart(const std::string& path, const std::function<void(tinyxml2::XMLElement*)>& visitor,
-                        const std::function<bool()>& stop) {
-  PackageArchive archive;
-  if (!OpenPackage(path, &archive)) return;
-  uint64_t count = PackageEntryCount(archive);
-  for (uint64_t i = 0; i < count; ++i) {
-    if (stop && stop()) break;
-    if (!IsWordXmlPartName(archive.data->names[static_cast<size_t>(i)])) continue;
-    std::string text;
-    if (!ExtractPackageEntry(archive, i, &text) || text.empty()) continue;
-    tinyxml2::XMLDocument document;
-    // The parser takes the text up to its first NUL byte.
-    if (!IsWithinXmlBounds(text) || document.Parse(text.c_str()) != tinyxml2::XML_SUCCESS) continue;
-    visitor(document.FirstChildElement());
   }
 }

@@ -9,10 +9,6 @@
 #include <string>
 #include <vector>
 
-namespace tinyxml2 {
-class XMLElement;
-}
-
 /// The declaration put in front of parts that lack a UTF-8 one.
 extern const char StandardXmlDeclaration[];  // "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
 
@@ -85,11 +81,6 @@ std::string ConvertAnsiToUtf8(const std::string& bytes);
 
 /// True for stored names that begin with "word/" and contain ".xml".
 bool IsWordXmlPartName(const std::string& name);
-
-/// Visits the root element (possibly null) of every word XML part that
-/// parses, in directory order; `stop` is tested before each entry.
-void ForEachWordXmlPart(const std::string& path, const std::function<void(tinyxml2::XMLElement*)>& visitor,
-                        const std::function<bool()>& stop);
 
 /// The entry walk without parsing: name and bytes of every word XML part.
 void ForEachWordXmlPartText(const PackageArchive& archive,

@@ -12,6 +12,7 @@
 #include "package/handmade_zip_for_tests.h"
 #include "support/corpus.h"
 #include "support/docx_fixture.h"
+#include "support/revision_tree_scan.h"
 
 namespace {
 
