@@ -5,19 +5,9 @@
 #include "analysis/document_cache.h"
 #include "analysis/field_table.h"
 #include "analysis/word_parts_walk.h"
+#include "package/word_package_names.h"
 
 namespace {
-
-bool HasDocxSuffix(const std::string& path) {
-  static const char kSuffix[] = ".docx";
-  if (path.size() < 5) return false;
-  for (size_t i = 0; i < 5; ++i) {
-    char c = path[path.size() - 5 + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kSuffix[i]) return false;
-  }
-  return true;
-}
 
 // What the word-part walk gives: kept from an earlier walk of this load, or
 // walked now (outside the cache lock) and kept when nothing stopped it. The
@@ -91,7 +81,7 @@ void CopyFieldInputs(void* context, const DocumentInfo& r, bool hiddenTextKnown)
 }  // namespace
 
 FieldValue EvaluateField(const std::string& path, int fieldIndex, const std::atomic<bool>& stop) {
-  if (!HasDocxSuffix(path)) return FieldValue();
+  if (!IsWordPackageName(path)) return FieldValue();
   const FieldDefinition* field = FindFieldDefinition(fieldIndex);
   // The private copy of what this field needs, taken in the same hold of the
   // cache lock as a load on a miss.

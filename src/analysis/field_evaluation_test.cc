@@ -126,15 +126,18 @@ TEST_F(FieldEvaluationTest, AnUnreadableDocxGivesTheEmptyValuesOfEachKind) {
   EXPECT_EQ(shown[FIELD_TRACK_CHANGES_ENABLED_DISABLED], "int:1");
 }
 
-TEST_F(FieldEvaluationTest, EvaluatesOnlyDocxNames) {
+TEST_F(FieldEvaluationTest, EvaluatesOnlyWordPackageNames) {
   const std::string upper = Write("UPPER.DOCX", FullDocument());
   EXPECT_EQ(Show(EvaluateField(upper, FIELD_TITLE, StopRequested)), "text:Title & more");
   EXPECT_EQ(Show(EvaluateField(upper, FIELD_PAGES, StopRequested)), "int:2");
 
-  const std::string macro = Write("macro.docm", FullDocument());
+  const std::string macro = Write("macro.DOTM", FullDocument());
+  EXPECT_EQ(Show(EvaluateField(macro, FIELD_TITLE, StopRequested)), "text:Title & more");
+
+  const std::string sheet = Write("sheet.xlsm", FullDocument());
   const uint64_t before = DocumentLoadCount();
   for (int field = 0; field < kFieldCount; ++field) {
-    EXPECT_EQ(Show(EvaluateField(macro, field, StopRequested)), "empty");
+    EXPECT_EQ(Show(EvaluateField(sheet, field, StopRequested)), "empty");
     EXPECT_EQ(Show(EvaluateField(".doc", field, StopRequested)), "empty");
     EXPECT_EQ(Show(EvaluateField("docx", field, StopRequested)), "empty");
   }

@@ -22,12 +22,9 @@ void CopyTruncated(char* target, const char* source, int maxlen) {
   target[n] = '\0';
 }
 
-// Linux hosts understand only the quoted form of the detect expression.
-#if defined(_WIN32)
-constexpr char kDetectString[] = "EXT=docx";
-#else
-constexpr char kDetectString[] = "EXT=\"DOCX\"";
-#endif
+// The quoted form is the only one Linux hosts understand, and Windows hosts
+// read it too, so every build answers the same expression.
+constexpr char kDetectString[] = "EXT=\"DOCX\" | EXT=\"DOCM\" | EXT=\"DOTX\" | EXT=\"DOTM\"";
 constexpr int kDetectLength = sizeof kDetectString - 1;
 
 // A notice that the host is about to show fresh data: the language may have

@@ -98,21 +98,17 @@ TEST(EntryPoints, NamesAndUnitsAreCutToTheBuffer) {
 }
 
 TEST(EntryPoints, DetectStringNeedsRoomForTheWholeExpression) {
-#if defined(_WIN32)
-  const std::string expected = "EXT=docx";
-#else
-  const std::string expected = "EXT=\"DOCX\"";
-#endif
+  const std::string expected = "EXT=\"DOCX\" | EXT=\"DOCM\" | EXT=\"DOTX\" | EXT=\"DOTM\"";
   const int needed = static_cast<int>(expected.size()) + 1;
-  char narrow[32];
+  char narrow[64];
   std::memset(narrow, 'x', sizeof narrow);
   EXPECT_EQ(ContentGetDetectString(narrow, needed - 1), 1);
   EXPECT_EQ(narrow[0], 'x');
-  EXPECT_EQ(ContentGetDetectString(nullptr, 32), 1);
+  EXPECT_EQ(ContentGetDetectString(nullptr, 64), 1);
   EXPECT_EQ(ContentGetDetectString(narrow, needed), 0);
   EXPECT_EQ(std::string(narrow), expected);
 
-  HostChar wide[32];
+  HostChar wide[64];
   wide[0] = u'x';
   EXPECT_EQ(ContentGetDetectStringW(wide, needed - 1), 1);
   EXPECT_EQ(ContentGetDetectStringW(wide, 0), 1);

@@ -120,7 +120,7 @@ TEST_F(ValueRetrieval, WhatIsNoDocumentHasNoValues) {
             ft_fieldempty);
   EXPECT_EQ(Wide(34, 0, wide, sizeof wide), ft_fieldempty);
   EXPECT_EQ(Wide(-1, 0, wide, sizeof wide), ft_fieldempty);
-  const std::string other = dir_.File("report.docm");
+  const std::string other = dir_.File("report.xlsx");
   ASSERT_TRUE(WriteFileBytes(other, ReadFileBytes(path_)));
   EXPECT_EQ(ContentGetValue(other.c_str(), FIELD_TITLE, 0, wide, sizeof wide, 0), ft_fieldempty);
 }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "package/word_package_names.h"
 #include "quillet/utf16.h"
 
 namespace fs = std::filesystem;
@@ -32,14 +33,6 @@ std::string JoinShown(const std::string& folder, const fs::path& relative) {
 
 }  // namespace
 
-bool HasDocxName(const std::string& path) {
-  static const char kSuffix[] = ".docx";
-  if (path.size() < 5) return false;
-  for (size_t i = 0; i < 5; ++i)
-    if (std::tolower(static_cast<unsigned char>(path[path.size() - 5 + i])) != kSuffix[i]) return false;
-  return true;
-}
-
 std::string FullPath(const std::string& path) {
   std::error_code ec;
   fs::path full = fs::absolute(fs::u8path(path), ec);
@@ -67,10 +60,10 @@ void CollectDocuments(const std::vector<std::string>& paths, bool recursive, std
       continue;
     }
     if (!fs::is_directory(status)) {
-      if (!HasDocxName(path)) {
+      if (!IsWordPackageName(path)) {
         // The plug-in answers nothing for other names; say why instead of
         // showing a row of empty fields.
-        problems->push_back({path, "not a .docx file"});
+        problems->push_back({path, std::string("not a Word document (") + kWordPackageExtensions + ")"});
         continue;
       }
       std::string full = FullPath(path);
@@ -96,7 +89,7 @@ void CollectDocuments(const std::vector<std::string>& paths, bool recursive, std
       std::error_code typeError;
       if (!it->is_regular_file(typeError)) continue;
       std::string name = Utf8Of(it->path().filename());
-      if (!HasDocxName(name)) continue;
+      if (!IsWordPackageName(name)) continue;
       fs::path relative = it->path().lexically_relative(native);
       std::string full = FullPath(Utf8Of(it->path()));
       if (!HasUtf16Form(full)) {

@@ -18,13 +18,10 @@ struct PathProblem {
 };
 
 /// Files are taken as named; folders are walked, with `recursive` only, for
-/// their .docx files (letter case ignored) in sorted order.
+/// their Word documents and templates (.docx, .docm, .dotx, .dotm, letter
+/// case ignored) in sorted order.
 void CollectDocuments(const std::vector<std::string>& paths, bool recursive, std::vector<DocumentFile>* documents,
                       std::vector<PathProblem>* problems);
-
-/// Whether the name ends in .docx, ignoring letter case (the plug-in's own
-/// test).
-bool HasDocxName(const std::string& path);
 
 /// The full form of a path for the plug-in (UTF-8).
 std::string FullPath(const std::string& path);

@@ -393,17 +393,18 @@ TEST_F(QuilletCliTest, BadPathsAndFieldsAreReportedWhileTheRestIsShown) {
   EXPECT_EQ(errors[0], "quillet: Colour: no such field (see 'quillet fields')");
   EXPECT_EQ(errors[1], "quillet: " + missing + ": no such file");
   EXPECT_EQ(errors[2], "quillet: " + dir_.path() + ": is a folder (use -r to read the documents in it)");
-  EXPECT_EQ(errors[3], "quillet: " + text + ": not a .docx file");
+  EXPECT_EQ(errors[3], "quillet: " + text + ": not a Word document (.docx, .docm, .dotx or .dotm)");
   EXPECT_EQ(errors[4], "quillet: 1 document shown, 3 could not be read: " + missing + ", " + dir_.path() + ", " + text);
 }
 
-TEST_F(QuilletCliTest, WalksFoldersForDocxFilesInOrder) {
+TEST_F(QuilletCliTest, WalksFoldersForWordFilesInOrder) {
   const std::string root = dir_.File("docs");
   std::filesystem::create_directories(std::filesystem::u8path(root + "/sub"));
   std::filesystem::create_directories(std::filesystem::u8path(root + "/empty"));
-  for (const char* name : {"/b.docx", "/a.docx", "/sub/c.DOCX", "/sub/0.docx"})
+  for (const char* name : {"/b.docx", "/a.docx", "/sub/c.DOCX", "/sub/0.docx", "/m.docm", "/t.dotx", "/sub/T.DOTM"})
     ASSERT_TRUE(WriteDocx(root + name, MinimalDocxEntries()));
   ASSERT_TRUE(WriteFileBytes(root + "/readme.txt", "not a document"));
+  ASSERT_TRUE(WriteDocx(root + "/old.doc", MinimalDocxEntries()));
 
   CliResult result = RunCli({"show", "--json", "-r", "--field", "0", root});
   ASSERT_EQ(result.exitCode, 0) << result.err;
@@ -415,9 +416,11 @@ TEST_F(QuilletCliTest, WalksFoldersForDocxFilesInOrder) {
     names.push_back(file.substr(root.size() + 1));
   }
 #if defined(_WIN32)
-  const std::vector<std::string> expected = {"a.docx", "b.docx", "sub\\0.docx", "sub\\c.DOCX"};
+  const std::vector<std::string> expected = {"a.docx",      "b.docx",      "m.docm", "sub\\0.docx",
+                                             "sub\\T.DOTM", "sub\\c.DOCX", "t.dotx"};
 #else
-  const std::vector<std::string> expected = {"a.docx", "b.docx", "sub/0.docx", "sub/c.DOCX"};
+  const std::vector<std::string> expected = {"a.docx",     "b.docx",     "m.docm", "sub/0.docx",
+                                             "sub/T.DOTM", "sub/c.DOCX", "t.dotx"};
 #endif
   EXPECT_EQ(names, expected);
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "package/word_package_names.h"
 #include "quillet/commands.h"
 #include "quillet/console.h"
 #include "quillet/field_list.h"
@@ -51,8 +52,8 @@ bool CheckDocument(const std::string& path) {
     ReportProblem(path, "is a folder");
     return false;
   }
-  if (!HasDocxName(path)) {
-    ReportProblem(path, "not a .docx file");
+  if (!IsWordPackageName(path)) {
+    ReportProblem(path, std::string("not a Word document (") + kWordPackageExtensions + ")");
     return false;
   }
   if (!HasUtf16Form(FullPath(path))) {
