@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "analysis/field_table.h"
+#include "analysis/properties_reader_for_tests.h"
 #include "package/package_reader.h"
 #include "package/xml_parsing.h"
 

@@ -7,6 +7,7 @@
 
 #include "analysis/properties_reader.h"
 #include "package/package_reader.h"
+#include "package/package_reader_for_tests.h"
 #include "plugin/stop_flag.h"
 #include "support/docx_fixture.h"
 #include "support/revision_tree_scan.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "package/package_archive_data.h"
+#include "package/package_reader_for_tests.h"
 #include "package/stored_entry_names.h"
 #include "package/xml_parsing.h"
 #include "platform/platform.h"

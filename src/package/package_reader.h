@@ -63,10 +63,7 @@ bool ReadPackageEntry(const std::string& path, const char* entryName, std::strin
 /// As ReadPackageEntry on an already open archive.
 bool ReadArchiveEntry(const PackageArchive& archive, const char* entryName, std::string* bytes);
 
-/// ReadPackageEntry followed by the text normalisation.
-bool ReadPackagePartText(const std::string& path, const char* entryName, std::string* text);
-
-/// As ReadPackagePartText on an already open archive.
+/// An entry of an open archive, read and normalised as every part text is.
 bool ReadArchivePartText(const PackageArchive& archive, const char* entryName, std::string* text);
 
 /// Applies the normalisation (encoding, byte order mark, declaration) to the
