@@ -70,6 +70,31 @@ void UnloadPluginLibrary(PluginLibrary* library) {
   library->path.clear();
 }
 
+namespace {
+
+/// The final path of a file, links and junctions followed; "" when unknown.
+std::wstring ResolvedPath(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return L"";
+  std::wstring buffer(MAX_PATH, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+  if (length >= buffer.size()) {
+    buffer.resize(length + 1);
+    length = GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+  }
+  CloseHandle(file);
+  if (length == 0 || length >= buffer.size()) return L"";
+  buffer.resize(length);
+  // The answer carries the long-path prefix; users and messages know the
+  // plain form.
+  if (buffer.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\\\" + buffer.substr(8);
+  if (buffer.compare(0, 4, L"\\\\?\\") == 0) return buffer.substr(4);
+  return buffer;
+}
+
+}  // namespace
+
 std::string ExecutableFolder() {
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
@@ -81,6 +106,10 @@ std::string ExecutableFolder() {
     }
     buffer.resize(buffer.size() * 2);
   }
+  // Started through a symbolic link, the tool still finds the plug-in that
+  // sits beside its real file.
+  const std::wstring resolved = ResolvedPath(buffer);
+  if (!resolved.empty()) buffer = resolved;
   size_t slash = buffer.find_last_of(L"\\/");
   if (slash == std::wstring::npos) return "";
   return Utf8(buffer.data(), slash);

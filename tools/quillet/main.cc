@@ -1,6 +1,7 @@
 #include "quillet/main.h"
 
 #include <CLI/CLI.hpp>
+#include <filesystem>
 
 #include "quillet/commands.h"
 #include "quillet/console.h"
@@ -11,13 +12,32 @@
 
 namespace {
 
-/// The library named by --plugin, else by QUILLET_PLUGIN, else the one
-/// beside the executable.
-std::string ChoosePluginPath(const std::string& option) {
-  if (!option.empty()) return option;
-  std::string fromEnvironment = EnvironmentVariable("QUILLET_PLUGIN");
-  if (!fromEnvironment.empty()) return fromEnvironment;
-  return DefaultPluginPath();
+/// Loads the library the user named (--plugin, else QUILLET_PLUGIN), or else
+/// the first of the default places that loads. On failure reports every
+/// place tried with its reason and returns false.
+bool LoadChosenPlugin(const std::string& option, PluginLibrary* library, std::string* loadedPath) {
+  std::string named = option;
+  if (named.empty()) named = EnvironmentVariable("QUILLET_PLUGIN");
+  std::string reason;
+  if (!named.empty()) {
+    // An explicit choice is never silently replaced by another library.
+    if (LoadPluginLibrary(named, library, &reason)) return *loadedPath = named, true;
+    ReportProblem(named, "cannot load the plug-in library: " + reason);
+    return false;
+  }
+  std::string tried;
+  for (const std::string& candidate : DefaultPluginPaths()) {
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::u8path(candidate), ec)) {
+      reason = "not there";
+    } else if (LoadPluginLibrary(candidate, library, &reason)) {
+      return *loadedPath = candidate, true;
+    }
+    tried += (tried.empty() ? "" : ", ") + candidate + " (" + reason + ")";
+  }
+  ReportMessage("cannot find the plug-in library " + PluginFileName() + "; tried " + tried +
+                "; name it with --plugin PATH or the QUILLET_PLUGIN variable");
+  return false;
 }
 
 }  // namespace
@@ -33,8 +53,8 @@ int RunQuillet(const std::vector<std::string>& arguments) {
   app.fallthrough();
   std::string pluginOption;
   app.add_option("--plugin", pluginOption,
-                 "The plug-in library to load (default: QUILLET_PLUGIN, else the one "
-                 "beside quillet)");
+                 "The plug-in library to load (default: QUILLET_PLUGIN, else the one beside "
+                 "quillet, else ../lib/quillet/ from quillet's folder)");
 
   bool fieldsJson = false;
   CLI::App* fields = app.add_subcommand("fields", "List the fields the plug-in offers");
@@ -86,13 +106,9 @@ int RunQuillet(const std::vector<std::string>& arguments) {
   if (*showCommand) needs |= kNeedValues;
   if (*setCommand || *protectCommand || *renameCommand) needs |= kNeedValues | kNeedSetValues;
 
-  const std::string pluginPath = ChoosePluginPath(pluginOption);
   PluginLibrary library;
-  std::string loadError;
-  if (!LoadPluginLibrary(pluginPath, &library, &loadError)) {
-    ReportProblem(pluginPath, "cannot load the plug-in library: " + loadError);
-    return kExitLibrary;
-  }
+  std::string pluginPath;
+  if (!LoadChosenPlugin(pluginOption, &library, &pluginPath)) return kExitLibrary;
   PluginApi api;
   std::vector<std::string> missing = ResolvePluginApi(library, needs, &api);
   if (!missing.empty()) {

@@ -1,5 +1,7 @@
 #include "quillet/plugin_api.h"
 
+#include <filesystem>
+
 namespace {
 
 template <typename Function>
@@ -21,17 +23,19 @@ std::vector<std::string> ResolvePluginApi(const PluginLibrary& library, unsigned
   return missing;
 }
 
-std::string DefaultPluginPath() {
+std::string PluginFileName() {
 #if defined(_WIN64)
-  const char* name = "Quillet.wdx64";
+  return "Quillet.wdx64";
 #else
-  const char* name = "Quillet.wdx";
+  return "Quillet.wdx";
 #endif
-#if defined(_WIN32)
-  const char* separator = "\\";
-#else
-  const char* separator = "/";
-#endif
-  std::string folder = ExecutableFolder();
-  return folder.empty() ? name : folder + separator + name;
+}
+
+std::vector<std::string> DefaultPluginPaths() {
+  const std::string name = PluginFileName();
+  const std::string folder = ExecutableFolder();
+  if (folder.empty()) return {name};
+  const std::filesystem::path here = std::filesystem::u8path(folder);
+  const std::filesystem::path installed = (here / ".." / "lib" / "quillet" / name).lexically_normal();
+  return {(here / name).u8string(), installed.u8string()};
 }

@@ -28,6 +28,11 @@ enum PluginNeed : unsigned {
 /// library lacks (empty when everything is there).
 std::vector<std::string> ResolvePluginApi(const PluginLibrary& library, unsigned needs, PluginApi* api);
 
-/// The library the tool loads when nothing else is named: the one built for
-/// this architecture, beside the executable.
-std::string DefaultPluginPath();
+/// The file name of the plug-in library built for this architecture.
+std::string PluginFileName();
+
+/// Where the tool looks for the plug-in when none is named, in order: beside
+/// the executable's resolved location (links followed), then in the install
+/// layout `<that folder>/../lib/quillet/`, so that a relocated or packaged
+/// tree finds its own plug-in.
+std::vector<std::string> DefaultPluginPaths();

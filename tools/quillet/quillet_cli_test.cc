@@ -52,19 +52,63 @@ std::string Quoted(const std::string& argument) {
 #endif
 }
 
+/// How a run differs from the plain one: another copy of the program, and
+/// environment variables set for it alone ("" as a value unsets one).
+struct RunSetting {
+  std::string program;
+  std::vector<std::pair<std::string, std::string>> environment;
+};
+
+/// Sets variables for the lifetime of the object, then puts the old values
+/// back; the program run meanwhile inherits them.
+class ScopedEnvironment {
+ public:
+  explicit ScopedEnvironment(const std::vector<std::pair<std::string, std::string>>& values) {
+    for (const auto& [name, value] : values) {
+      std::string old;
+      const bool had = GetEnvironmentValue(name.c_str(), &old);
+      saved_.push_back({name, old, had});
+      Set(name, value);
+    }
+  }
+  ~ScopedEnvironment() {
+    for (const Saved& saved : saved_) Set(saved.name, saved.had ? saved.value : "");
+  }
+
+ private:
+  struct Saved {
+    std::string name, value;
+    bool had;
+  };
+  static void Set(const std::string& name, const std::string& value) {
+#if defined(_WIN32)
+    std::u16string wideName = U16(name), wideValue = U16(value);
+    _wputenv_s(reinterpret_cast<const wchar_t*>(wideName.c_str()), reinterpret_cast<const wchar_t*>(wideValue.c_str()));
+#else
+    if (value.empty()) {
+      unsetenv(name.c_str());
+    } else {
+      setenv(name.c_str(), value.c_str(), 1);
+    }
+#endif
+  }
+  std::vector<Saved> saved_;
+};
+
 /// Runs quillet with the arguments; standard input comes from `input`, so it
 /// is never a terminal. Output and errors are captured apart. On Windows
 /// `wideLast` (when not empty) is one more argument as UTF-16 code units,
 /// which may hold what no UTF-8 text can: an unpaired surrogate.
 CliResult RunCli(const std::vector<std::string>& arguments, const std::string& input = "",
-                 const std::u16string& wideLast = u"") {
+                 const std::u16string& wideLast = u"", const RunSetting& setting = {}) {
   TempDir io;
   const std::string in = io.File("stdin"), out = io.File("stdout"), err = io.File("stderr");
   WriteFileBytes(in, input);
-  std::string command = Quoted(QuilletPath());
+  std::string command = Quoted(setting.program.empty() ? QuilletPath() : setting.program);
   for (const std::string& argument : arguments) command += " " + Quoted(argument);
   const std::string redirections = " <" + Quoted(in) + " >" + Quoted(out) + " 2>" + Quoted(err);
   CliResult result;
+  ScopedEnvironment environment(setting.environment);
 #if defined(_WIN32)
   // cmd /c drops the outermost pair of quotes of a line that starts with one.
   std::u16string wide =
@@ -205,6 +249,84 @@ TEST_F(QuilletCliTest, UnusableLibraryEndsWithOneLineAndCodeTwo) {
   EXPECT_EQ(stranger.exitCode, 2);
   ASSERT_EQ(Lines(stranger.err).size(), 1u) << stranger.err;
   EXPECT_NE(stranger.err.find("lacks ContentGetSupportedField, ContentGetValueW"), std::string::npos) << stranger.err;
+}
+
+// Copied elsewhere, linked to, or installed as bin/quillet beside
+// lib/quillet/, the tool finds its plug-in; where it cannot, it says where it
+// looked and how to name one.
+TEST_F(QuilletCliTest, FindsThePlugInWhereverItIsInstalled) {
+#if defined(_WIN32)
+  const std::string exe = "quillet.exe", sep = "\\", plugin = "Quillet.wdx64";
+#else
+  const std::string exe = "quillet", sep = "/", plugin = "Quillet.wdx";
+#endif
+  const std::string builtPlugin = BuildFolder() + "/" + plugin;
+  ASSERT_TRUE(FileExists(builtPlugin));
+  const std::string document = dir_.File("report.docx");
+  ASSERT_TRUE(WriteDocx(document, ReportDocument()));
+  namespace fs = std::filesystem;
+  auto copy = [](const std::string& from, const std::string& to) {
+    fs::create_directories(fs::u8path(to).parent_path());
+    fs::copy_file(fs::u8path(from), fs::u8path(to), fs::copy_options::overwrite_existing);
+  };
+  const RunSetting noVariable{"", {{"QUILLET_PLUGIN", ""}}};
+
+  // Alone in a folder: exit 2, every place tried named, and the way out.
+  const std::string lone = dir_.File("lone") + sep + exe;
+  copy(QuilletPath(), lone);
+  CliResult alone = RunCli({"show", document}, "", u"", {lone, noVariable.environment});
+  EXPECT_EQ(alone.exitCode, 2);
+  EXPECT_EQ(alone.out, "");
+#if defined(_WIN32)
+  // The system may spell the real folder differently (short names, drive
+  // forms); the two places and the advice are there.
+  EXPECT_EQ(alone.err.rfind("quillet: cannot find the plug-in library " + plugin + "; tried ", 0), 0u) << alone.err;
+  EXPECT_NE(alone.err.find("lone\\" + plugin + " (not there), "), std::string::npos) << alone.err;
+  EXPECT_NE(alone.err.find("\\lib\\quillet\\" + plugin + " (not there); name it with --plugin PATH"), std::string::npos)
+      << alone.err;
+#else
+  const std::string real = fs::canonical(fs::u8path(dir_.path())).u8string();
+  EXPECT_EQ(alone.err, "quillet: cannot find the plug-in library " + plugin + "; tried " + real + "/lone/" + plugin +
+                           " (not there), " + real + "/lib/quillet/" + plugin +
+                           " (not there); name it with --plugin PATH or the QUILLET_PLUGIN variable\n");
+#endif
+  // Named on the command line, it is used.
+  CliResult named =
+      RunCli({"--plugin", builtPlugin, "show", "--field", "Title", document}, "", u"", {lone, noVariable.environment});
+  EXPECT_EQ(named.exitCode, 0) << named.err;
+  EXPECT_EQ(named.out, document + "\n  Title: Quarterly report\n");
+
+  // The install layout, wherever its root is.
+  const std::string root = dir_.File("root");
+  const std::string inBin = root + sep + "bin" + sep + exe;
+  copy(QuilletPath(), inBin);
+  copy(builtPlugin, root + sep + "lib" + sep + "quillet" + sep + plugin);
+  CliResult layout = RunCli({"show", "--field", "Title", document}, "", u"", {inBin, noVariable.environment});
+  EXPECT_EQ(layout.exitCode, 0) << layout.err;
+  EXPECT_EQ(layout.out, document + "\n  Title: Quarterly report\n");
+
+  // QUILLET_PLUGIN is the user's explicit choice: it wins over the install
+  // layout, and a wrong one is named rather than passed over.
+  const std::string wrong = dir_.File("nowhere.wdx");
+  CliResult variable = RunCli({"show", document}, "", u"", {inBin, {{"QUILLET_PLUGIN", wrong}}});
+  EXPECT_EQ(variable.exitCode, 2);
+  EXPECT_EQ(variable.err.rfind("quillet: " + wrong + ": cannot load the plug-in library: ", 0), 0u) << variable.err;
+  // --plugin wins over the variable.
+  CliResult both = RunCli({"--plugin", builtPlugin, "show", "--field", "0", document}, "", u"",
+                          {inBin, {{"QUILLET_PLUGIN", wrong}}});
+  EXPECT_EQ(both.exitCode, 0) << both.err;
+
+#if !defined(_WIN32)
+  // Through a symbolic link from a folder on the PATH: the real location
+  // counts, as for a packaged /usr/bin/quillet.
+  const std::string links = dir_.File("links");
+  fs::create_directories(fs::u8path(links));
+  fs::create_symlink(fs::u8path(inBin), fs::u8path(links + "/quillet"));
+  CliResult linked =
+      RunCli({"show", "--field", "Title", document}, "", u"", {links + "/quillet", noVariable.environment});
+  EXPECT_EQ(linked.exitCode, 0) << linked.err;
+  EXPECT_EQ(linked.out, document + "\n  Title: Quarterly report\n");
+#endif
 }
 
 TEST_F(QuilletCliTest, ShowsAlignedTextWithLocalDatesAndEmptyFields) {
