@@ -13,7 +13,7 @@
 constexpr size_t kCachedDocumentCount = 8;
 
 /// Makes the cache hold the record of path (a miss reads the package once and
-/// parses its small parts). Always true: an unreadable file gives the empty
+/// parses its four property and settings parts). Always true: an unreadable file gives the empty
 /// record. A thread asking for a document that another thread is loading
 /// waits for that load instead of reading the package again.
 bool LoadDocument(const std::string& path);
@@ -25,6 +25,18 @@ DocumentInfo SnapshotDocument(const std::string& path);
 /// Empties the cache. A load that began before this call still answers its
 /// own request but never puts its record into the cache.
 void ClearDocumentCache();
+
+/// Makes the cache hold path (loading it on a miss) and calls `pick` on the
+/// cached record in the same hold of the cache lock, so that a field request
+/// copies only the values it shows. `hiddenTextKnown` tells whether the main
+/// document has been read yet. `pick` must not take another lock.
+void PickFromCachedDocument(const std::string& path,
+                            void (*pick)(void* context, const DocumentInfo& record, bool hiddenTextKnown),
+                            void* context);
+
+/// Keeps the hidden-text flag with the cached record, but only when the cache
+/// still holds the same load of the same path.
+void StoreHiddenText(const std::string& path, uint64_t loadGeneration, bool hiddenText);
 
 /// Keeps a complete revision walk with the cached record, but only when the
 /// cache still holds the same load of the same path.

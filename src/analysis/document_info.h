@@ -5,8 +5,9 @@
 #include <set>
 #include <string>
 
-/// The five part texts a load reads, normalised to UTF-8; empty when missing.
-/// They live only for the load: the cache keeps values, not texts.
+/// The part texts the record is read from, normalised to UTF-8; empty when
+/// missing. A load reads the first four; the main document is read by the
+/// word-part walk. They live only for the load: the cache keeps values.
 struct DocumentParts {
   std::string coreXml;
   std::string appXml;

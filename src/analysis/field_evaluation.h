@@ -1,6 +1,7 @@
 // The value of one field of one file, independent of how the host wants it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -14,5 +15,7 @@ struct FieldValue {
   std::string text;  ///< UTF-8
 };
 
-/// Evaluates field `fieldIndex` of the package at path (UTF-8).
-FieldValue EvaluateField(const std::string& path, int fieldIndex);
+/// Evaluates field `fieldIndex` of the package at path (UTF-8). `stop` set
+/// by another thread cuts the word-part walk short (the counts then show empty).
+/// The protection kind comes as its English text, translated on delivery.
+FieldValue EvaluateField(const std::string& path, int fieldIndex, const std::atomic<bool>& stop);

@@ -9,7 +9,6 @@
 #include "analysis/dates.h"
 #include "analysis/document_cache.h"
 #include "analysis/field_evaluation.h"
-#include "host/translation.h"
 #include "plugin/field_catalogue.h"
 #include "plugin/stop_flag.h"
 #include "support/corpus.h"
@@ -21,7 +20,7 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> AllFields(const std::string& path) {
   std::vector<std::string> values;
-  for (int field = 0; field < kFieldCount; ++field) values.push_back(Show(EvaluateField(path, field)));
+  for (int field = 0; field < kFieldCount; ++field) values.push_back(Show(EvaluateField(path, field, StopRequested)));
   return values;
 }
 
@@ -90,7 +89,7 @@ TEST_F(FieldEvaluationCorpusTest, KnownValues) {
       {"pandoc/track_changes_move.docx", FIELD_CONTAINS_TRACKED_CHANGES, "bool:1"},
       {"pandoc/track_changes_move.docx", FIELD_TRACKED_CHANGES_AUTHORS, "empty"},  // only the move's author
       {"python-docx/doc-default.docx", FIELD_CONTAINS_TRACKED_CHANGES, "bool:0"},
-      {"python-docx/doc-default.docx", FIELD_DOCUMENT_PROTECTION, "text:" + TranslatePluginText("No protection")},
+      {"python-docx/doc-default.docx", FIELD_DOCUMENT_PROTECTION, "text:No protection"},
   };
   for (const Known& k : known) {
     const std::string path = dir + "/" + k.file;
@@ -99,7 +98,8 @@ TEST_F(FieldEvaluationCorpusTest, KnownValues) {
       ADD_FAILURE() << "missing corpus file " << path;
       continue;
     }
-    EXPECT_EQ(Show(EvaluateField(path, k.field)), k.value) << k.file << " " << FieldCatalogue[k.field].name;
+    EXPECT_EQ(Show(EvaluateField(path, k.field, StopRequested)), k.value)
+        << k.file << " " << FieldCatalogue[k.field].name;
   }
 }
 

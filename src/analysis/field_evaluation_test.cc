@@ -8,7 +8,6 @@
 
 #include "analysis/dates.h"
 #include "analysis/document_cache.h"
-#include "host/translation.h"
 #include "plugin/field_catalogue.h"
 #include "plugin/stop_flag.h"
 #include "support/docx_fixture.h"
@@ -16,7 +15,8 @@
 
 namespace {
 
-std::string Protection(const char* key) { return "text:" + TranslatePluginText(key); }
+// The protection kind comes in English; the host gets it translated on delivery.
+std::string Protection(const char* key) { return "text:" + std::string(key); }
 
 class FieldEvaluationTest : public ::testing::Test {
  protected:
@@ -106,7 +106,7 @@ TEST_F(FieldEvaluationTest, GivesEveryFieldOfADocument) {
       "int:1",                      // formatting kinds
   };
   for (int field = 0; field < kFieldCount; ++field) {
-    EXPECT_EQ(Show(EvaluateField(path, field)), expected[field]) << FieldCatalogue[field].name;
+    EXPECT_EQ(Show(EvaluateField(path, field, StopRequested)), expected[field]) << FieldCatalogue[field].name;
   }
 }
 
@@ -114,7 +114,7 @@ TEST_F(FieldEvaluationTest, AnUnreadableDocxGivesTheEmptyValuesOfEachKind) {
   const std::string path = dir.File("broken.docx");
   ASSERT_TRUE(WriteFileBytes(path, "not a package"));
   std::string shown[kFieldCount];
-  for (int field = 0; field < kFieldCount; ++field) shown[field] = Show(EvaluateField(path, field));
+  for (int field = 0; field < kFieldCount; ++field) shown[field] = Show(EvaluateField(path, field, StopRequested));
   for (int field : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15, 16, 17, 18, 19, 28}) {
     EXPECT_EQ(shown[field], "empty") << field;
   }
@@ -128,25 +128,25 @@ TEST_F(FieldEvaluationTest, AnUnreadableDocxGivesTheEmptyValuesOfEachKind) {
 
 TEST_F(FieldEvaluationTest, EvaluatesOnlyWordPackageNames) {
   const std::string upper = Write("UPPER.DOCX", FullDocument());
-  EXPECT_EQ(Show(EvaluateField(upper, FIELD_TITLE)), "text:Title & more");
-  EXPECT_EQ(Show(EvaluateField(upper, FIELD_PAGES)), "int:2");
+  EXPECT_EQ(Show(EvaluateField(upper, FIELD_TITLE, StopRequested)), "text:Title & more");
+  EXPECT_EQ(Show(EvaluateField(upper, FIELD_PAGES, StopRequested)), "int:2");
 
   const std::string macro = Write("macro.DOTM", FullDocument());
-  EXPECT_EQ(Show(EvaluateField(macro, FIELD_TITLE)), "text:Title & more");
+  EXPECT_EQ(Show(EvaluateField(macro, FIELD_TITLE, StopRequested)), "text:Title & more");
 
   const std::string sheet = Write("sheet.xlsm", FullDocument());
   const uint64_t before = DocumentLoadCount();
   for (int field = 0; field < kFieldCount; ++field) {
-    EXPECT_EQ(Show(EvaluateField(sheet, field)), "empty");
-    EXPECT_EQ(Show(EvaluateField(".doc", field)), "empty");
-    EXPECT_EQ(Show(EvaluateField("docx", field)), "empty");
+    EXPECT_EQ(Show(EvaluateField(sheet, field, StopRequested)), "empty");
+    EXPECT_EQ(Show(EvaluateField(".doc", field, StopRequested)), "empty");
+    EXPECT_EQ(Show(EvaluateField("docx", field, StopRequested)), "empty");
   }
   EXPECT_EQ(DocumentLoadCount(), before);  // nothing was read
 
   // An index outside the catalogue is empty, but the file is loaded first.
   const std::string path = Write("x.docx", FullDocument());
-  EXPECT_EQ(Show(EvaluateField(path, kFieldCount)), "empty");
-  EXPECT_EQ(Show(EvaluateField(path, -1)), "empty");
+  EXPECT_EQ(Show(EvaluateField(path, kFieldCount, StopRequested)), "empty");
+  EXPECT_EQ(Show(EvaluateField(path, -1, StopRequested)), "empty");
   EXPECT_EQ(DocumentLoadCount(), before + 1);
   EXPECT_EQ(SnapshotDocument(path).title, "Title & more");
 }
@@ -167,71 +167,73 @@ TEST_F(FieldEvaluationTest, ReadsProtectionAndSettingsChoices) {
   for (const auto& c : cases) {
     const std::string path =
         Write("s" + std::to_string(++n) + ".docx", DocxWith({{"word/settings.xml", SettingsXml(c.settings)}}));
-    EXPECT_EQ(Show(EvaluateField(path, FIELD_DOCUMENT_PROTECTION)), Protection(c.protection)) << c.settings;
-    EXPECT_EQ(Show(EvaluateField(path, FIELD_TRACK_CHANGES_ENABLED_DISABLED)), c.tracking) << c.settings;
+    EXPECT_EQ(Show(EvaluateField(path, FIELD_DOCUMENT_PROTECTION, StopRequested)), Protection(c.protection))
+        << c.settings;
+    EXPECT_EQ(Show(EvaluateField(path, FIELD_TRACK_CHANGES_ENABLED_DISABLED, StopRequested)), c.tracking) << c.settings;
   }
   const std::string broken = Write("broken.docx", DocxWith({{"word/settings.xml", "<w:settings><w:trackRevisions/>"}}));
-  EXPECT_EQ(Show(EvaluateField(broken, FIELD_DOCUMENT_PROTECTION)), Protection("Error parsing settings.xml"));
-  EXPECT_EQ(Show(EvaluateField(broken, FIELD_TRACK_CHANGES_ENABLED_DISABLED)), "int:1");
-  EXPECT_EQ(Show(EvaluateField(broken, FIELD_AUTO_UPDATE_STYLES)), "int:1");
+  EXPECT_EQ(Show(EvaluateField(broken, FIELD_DOCUMENT_PROTECTION, StopRequested)),
+            Protection("Error parsing settings.xml"));
+  EXPECT_EQ(Show(EvaluateField(broken, FIELD_TRACK_CHANGES_ENABLED_DISABLED, StopRequested)), "int:1");
+  EXPECT_EQ(Show(EvaluateField(broken, FIELD_AUTO_UPDATE_STYLES, StopRequested)), "int:1");
 }
 
 TEST_F(FieldEvaluationTest, ShowsEmptyTitlesAndAuthorListsAsNoValue) {
   const std::string plain = Write("plain.docx", DocxWith({{"docProps/core.xml", CoreXml("<dc:title></dc:title>")},
                                                           {"docProps/app.xml", AppXml("<Pages>0</Pages>")}}));
-  EXPECT_EQ(Show(EvaluateField(plain, FIELD_TITLE)), "empty");
-  EXPECT_EQ(Show(EvaluateField(plain, FIELD_PAGES)), "empty");
-  EXPECT_EQ(Show(EvaluateField(plain, FIELD_NUMBER_OF_COMMENTS)), "int:0");
-  EXPECT_EQ(Show(EvaluateField(plain, FIELD_TRACKED_CHANGES_AUTHORS)), "empty");
-  EXPECT_EQ(Show(EvaluateField(plain, FIELD_CONTAINS_TRACKED_CHANGES)), "bool:0");
+  EXPECT_EQ(Show(EvaluateField(plain, FIELD_TITLE, StopRequested)), "empty");
+  EXPECT_EQ(Show(EvaluateField(plain, FIELD_PAGES, StopRequested)), "empty");
+  EXPECT_EQ(Show(EvaluateField(plain, FIELD_NUMBER_OF_COMMENTS, StopRequested)), "int:0");
+  EXPECT_EQ(Show(EvaluateField(plain, FIELD_TRACKED_CHANGES_AUTHORS, StopRequested)), "empty");
+  EXPECT_EQ(Show(EvaluateField(plain, FIELD_CONTAINS_TRACKED_CHANGES, StopRequested)), "bool:0");
 
   // An empty author name sorts first; alone it is still a (blank) name.
   const std::string blank = Write(
       "blank.docx", DocxWith({{"word/document.xml", DocumentXml("<w:p><w:ins w:id=\"1\" w:author=\"\"/></w:p>")}}));
-  EXPECT_EQ(Show(EvaluateField(blank, FIELD_TRACKED_CHANGES_AUTHORS)), "text:");
+  EXPECT_EQ(Show(EvaluateField(blank, FIELD_TRACKED_CHANGES_AUTHORS, StopRequested)), "text:");
   const std::string both = Write(
       "both.docx", DocxWith({{"word/document.xml",
                               DocumentXml("<w:p><w:ins w:id=\"1\" w:author=\"\"/><w:del w:id=\"2\" w:author=\"Bob\"/>"
                                           "</w:p>")}}));
-  EXPECT_EQ(Show(EvaluateField(both, FIELD_TRACKED_CHANGES_AUTHORS)), "text:, Bob");
+  EXPECT_EQ(Show(EvaluateField(both, FIELD_TRACKED_CHANGES_AUTHORS, StopRequested)), "text:, Bob");
 }
 
 TEST_F(FieldEvaluationTest, WalksTheRevisionsOnceWhileTheFileIsCached) {
   const std::string path = Write("rev.docx", FullDocument());
-  EXPECT_EQ(Show(EvaluateField(path, FIELD_TOTAL_INSERTIONS)), "int:1");
+  EXPECT_EQ(Show(EvaluateField(path, FIELD_TOTAL_INSERTIONS, StopRequested)), "int:1");
   EXPECT_TRUE(SnapshotDocument(path).revisionsKnown);
 
   // A later change on disk is not seen: the kept walk answers.
   ASSERT_TRUE(WriteDocx(path, MinimalDocxEntries()));
-  EXPECT_EQ(Show(EvaluateField(path, FIELD_TOTAL_DELETIONS)), "int:1");
-  EXPECT_EQ(Show(EvaluateField(path, FIELD_TRACKED_CHANGES_AUTHORS)), "text:Ann, Bob, Cy");
-  EXPECT_EQ(Show(EvaluateField(path, FIELD_CONTAINS_TRACKED_CHANGES)), "bool:1");
+  EXPECT_EQ(Show(EvaluateField(path, FIELD_TOTAL_DELETIONS, StopRequested)), "int:1");
+  EXPECT_EQ(Show(EvaluateField(path, FIELD_TRACKED_CHANGES_AUTHORS, StopRequested)), "text:Ann, Bob, Cy");
+  EXPECT_EQ(Show(EvaluateField(path, FIELD_CONTAINS_TRACKED_CHANGES, StopRequested)), "bool:1");
 
   // Emptying the cache drops the kept walk with the record.
   ClearDocumentCache();
-  EXPECT_EQ(Show(EvaluateField(path, FIELD_CONTAINS_TRACKED_CHANGES)), "bool:0");
-  EXPECT_EQ(Show(EvaluateField(path, FIELD_TOTAL_REVISIONS)), "int:0");
+  EXPECT_EQ(Show(EvaluateField(path, FIELD_CONTAINS_TRACKED_CHANGES, StopRequested)), "bool:0");
+  EXPECT_EQ(Show(EvaluateField(path, FIELD_TOTAL_REVISIONS, StopRequested)), "int:0");
 }
 
 TEST_F(FieldEvaluationTest, AStopBeforeTheCountsGivesNoValueAndKeepsNothing) {
   const std::string path = Write("rev.docx", FullDocument());
-  EvaluateField(path, FIELD_TITLE);
+  EvaluateField(path, FIELD_TITLE, StopRequested);
   RequestStop();
   for (int field = FIELD_TOTAL_REVISIONS; field <= FIELD_TOTAL_FORMATTING_CHANGES; ++field) {
-    EXPECT_EQ(Show(EvaluateField(path, field)), "empty") << field;
+    EXPECT_EQ(Show(EvaluateField(path, field, StopRequested)), "empty") << field;
   }
   // The other revision fields walk, find the stop at once and keep nothing.
-  EXPECT_EQ(Show(EvaluateField(path, FIELD_CONTAINS_TRACKED_CHANGES)), "bool:0");
-  EXPECT_EQ(Show(EvaluateField(path, FIELD_TRACKED_CHANGES_AUTHORS)), "empty");
+  EXPECT_EQ(Show(EvaluateField(path, FIELD_CONTAINS_TRACKED_CHANGES, StopRequested)), "bool:0");
+  EXPECT_EQ(Show(EvaluateField(path, FIELD_TRACKED_CHANGES_AUTHORS, StopRequested)), "empty");
   EXPECT_FALSE(SnapshotDocument(path).revisionsKnown);
 
   ClearStopRequest();
-  EXPECT_EQ(Show(EvaluateField(path, FIELD_TOTAL_REVISIONS)), "int:4");
+  EXPECT_EQ(Show(EvaluateField(path, FIELD_TOTAL_REVISIONS, StopRequested)), "int:4");
   EXPECT_TRUE(SnapshotDocument(path).revisionsKnown);
   // Once kept, the walk answers even while a stop is pending, except the counts.
   RequestStop();
-  EXPECT_EQ(Show(EvaluateField(path, FIELD_CONTAINS_TRACKED_CHANGES)), "bool:1");
-  EXPECT_EQ(Show(EvaluateField(path, FIELD_TOTAL_REVISIONS)), "empty");
+  EXPECT_EQ(Show(EvaluateField(path, FIELD_CONTAINS_TRACKED_CHANGES, StopRequested)), "bool:1");
+  EXPECT_EQ(Show(EvaluateField(path, FIELD_TOTAL_REVISIONS, StopRequested)), "empty");
 }
 
 // A document whose revision walk takes a while: many parts full of insertions.
@@ -257,9 +259,9 @@ TEST_F(FieldEvaluationTest, AStopDuringTheWalkGivesPartialCountsThatAreNotKept) 
   for (int delayMs = 0; delayMs <= 4096 && !sawPartial; delayMs = delayMs ? delayMs * 2 : 1) {
     ClearStopRequest();
     ClearDocumentCache();
-    EvaluateField(path, FIELD_TITLE);  // the load itself is not what the stop should hit
+    EvaluateField(path, FIELD_TITLE, StopRequested);  // the load itself is not what the stop should hit
     FieldValue value;
-    std::thread request([&] { value = EvaluateField(path, FIELD_TOTAL_INSERTIONS); });
+    std::thread request([&] { value = EvaluateField(path, FIELD_TOTAL_INSERTIONS, StopRequested); });
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     RequestStop();
     request.join();
@@ -274,9 +276,9 @@ TEST_F(FieldEvaluationTest, AStopDuringTheWalkGivesPartialCountsThatAreNotKept) 
     sawPartial = true;
     EXPECT_FALSE(SnapshotDocument(path).revisionsKnown);
     ClearStopRequest();
-    EXPECT_EQ(Show(EvaluateField(path, FIELD_TOTAL_INSERTIONS)), "int:" + std::to_string(kFull));
+    EXPECT_EQ(Show(EvaluateField(path, FIELD_TOTAL_INSERTIONS, StopRequested)), "int:" + std::to_string(kFull));
     EXPECT_TRUE(SnapshotDocument(path).revisionsKnown);
-    EXPECT_EQ(Show(EvaluateField(path, FIELD_TOTAL_REVISIONS)), "int:" + std::to_string(kFull));
+    EXPECT_EQ(Show(EvaluateField(path, FIELD_TOTAL_REVISIONS, StopRequested)), "int:" + std::to_string(kFull));
   }
   EXPECT_TRUE(sawPartial) << "no stop landed inside the walk";
 }

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "analysis/field_table.h"
+#include "analysis/properties_reader_for_tests.h"
+#include "package/package_reader.h"
 #include "package/xml_parsing.h"
 #include "text/ascii.h"
 
@@ -191,33 +194,22 @@ void ParseDocumentInfo(const DocumentParts& parts, DocumentInfo* record) {
   XMLDocument* body = ParseUpToNul(parts.documentXml, &bodyDocument) ? &bodyDocument : nullptr;
 
   DocumentInfo& r = *record;
-  r.title = TextOf(core, "dc:title");
-  r.subject = TextOf(core, "dc:subject");
-  r.author = TextOf(core, "dc:creator");
-  r.manager = TextOf(app, "Manager");
-  r.company = TextOf(app, "Company");
-  r.keywords = TextOf(core, "cp:keywords");
-  r.description = TextOf(core, "dc:description");
-  r.hyperlinkBase = TextOf(app, "HyperlinkBase");
-  r.templateName = TextOf(app, "Template");
-  r.created = TextOf(core, "dcterms:created");
-  r.modified = TextOf(core, "dcterms:modified");
-  r.lastPrinted = TextOf(core, "cp:lastPrinted");
-  r.lastModifiedBy = TextOf(core, "cp:lastModifiedBy");
-
-  r.revision = IntOf(core, "cp:revision");
-  r.totalTime = IntOf(app, "TotalTime");
-  r.pages = IntOf(app, "Pages");
-  r.paragraphs = IntOf(app, "Paragraphs");
-  r.lines = IntOf(app, "Lines");
-  r.words = IntOf(app, "Words");
-  r.characters = IntOf(app, "Characters");
+  // The values read straight from an element, as the field table places them.
+  for (const FieldDefinition& field : kFieldTable) {
+    if (!field.part) continue;
+    XMLDocument* document = field.part == kCorePropertiesEntry  ? core
+                            : field.part == kAppPropertiesEntry ? app
+                            : field.part == kSettingsEntry      ? settings
+                                                                : nullptr;
+    const FieldAccess& access = field.access;
+    if (access.storeText) access.storeText(TextOf(document, field.element), &r);
+    if (access.storeNumber) access.storeNumber(IntOf(document, field.element), &r);
+    if (access.storeFlag) access.storeFlag(SettingSwitch(document, (std::string("w:") + field.element).c_str()), &r);
+  }
 
   r.compatibilityMode = CompatibilityModeOf(settings);
-  r.linkStyles = SettingSwitch(settings, "w:linkStyles");
   r.anonymisation = (SettingSwitch(settings, "w:removePersonalInformation") ? 1 : 0) +
                     (SettingSwitch(settings, "w:removeDateAndTime") ? 2 : 0);
-  r.trackRevisions = SettingSwitch(settings, "w:trackRevisions");
 
   r.commentCount = 0;
   if (const XMLElement* root = comments ? comments->FirstChildElement() : nullptr) {

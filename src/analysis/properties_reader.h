@@ -30,14 +30,5 @@ bool ReadOnOffElement(const tinyxml2::XMLElement* element);
 /// Text of the named element of a part, or "".
 std::string ReadElementText(const std::string& partText, const char* name);
 
-/// Integer of the named element of a part, or 0.
-int32_t ReadElementInt(const std::string& partText, const char* name);
-
-/// True when the settings' compatibilityMode setting is below 15.
-bool ReadCompatibilityMode(const std::string& settingsText);
-
 /// True when a run directly in a body paragraph is formatted hidden.
 bool ReadHiddenText(const std::string& documentText);
-
-/// The English protection key of a settings part ("No protection" when empty).
-std::string ReadProtectionKey(const std::string& settingsText);

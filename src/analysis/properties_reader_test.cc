@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "analysis/properties_reader_for_tests.h"
 #include "support/docx_fixture.h"
 
 namespace {

@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "analysis/properties_reader.h"
-#include "analysis/revision_scan.h"
 #include "package/package_reader.h"
+#include "package/package_reader_for_tests.h"
 #include "plugin/stop_flag.h"
 #include "support/docx_fixture.h"
+#include "support/revision_tree_scan.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ const char kHidden[] = "<w:p><w:r><w:rPr><w:vanish/></w:rPr><w:t>h</w:t></w:r></
 // The walk must give what the three tree scans give, and the hidden-text flag
 // the load's rules give on the normalised main document.
 void ExpectWalkAgreesWithTheTree(const std::string& path) {
-  const WordPartsWalk walk = WalkWordParts(path, true);
+  const WordPartsWalk walk = WalkWordParts(path, true, StopRequested);
   EXPECT_TRUE(walk.complete);
   EXPECT_EQ(walk.revisions.hasTrackedChanges, HasTrackedChanges(path));
   std::set<std::string> authors;
@@ -102,7 +103,7 @@ TEST_F(WordPartsWalkTest, AStopEndsTheWalkUnfinishedAndLeavesTheHiddenTextToItsO
   const std::string path = dir.File("stopped.docx");
   ASSERT_TRUE(WriteDocx(path, DocxWith({{"word/document.xml", DocumentXml(RevisedParagraphs(10) + kHidden)}})));
   RequestStop();
-  const WordPartsWalk walk = WalkWordParts(path, true);
+  const WordPartsWalk walk = WalkWordParts(path, true, StopRequested);
   EXPECT_FALSE(walk.complete);
   EXPECT_FALSE(walk.revisions.hasTrackedChanges);
   EXPECT_FALSE(walk.hiddenTextKnown);
@@ -112,7 +113,7 @@ TEST_F(WordPartsWalkTest, AStopEndsTheWalkUnfinishedAndLeavesTheHiddenTextToItsO
 TEST_F(WordPartsWalkTest, AFileThatIsNoPackageGivesACompleteEmptyWalk) {
   const std::string path = dir.File("text.docx");
   ASSERT_TRUE(WriteFileBytes(path, "not a package"));
-  const WordPartsWalk walk = WalkWordParts(path, true);
+  const WordPartsWalk walk = WalkWordParts(path, true, StopRequested);
   EXPECT_TRUE(walk.complete);
   EXPECT_TRUE(walk.hiddenTextKnown);
   EXPECT_FALSE(walk.hiddenText);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "dialogs/dialog_templates_for_tests.h"
+
 namespace {
 
 // Window and control styles, spelled out so the template builds on every
@@ -71,8 +73,8 @@ void DialogTemplateWriter::AlignToDoubleWord() {
   if (position % 4 != 0) Word(0);
 }
 
-void DialogTemplateWriter::AppendItem(uint32_t style, int16_t x, int16_t y, int16_t width, int16_t height,
-                                      uint16_t id, const char16_t* className, const char16_t* text) {
+void DialogTemplateWriter::AppendItem(uint32_t style, int16_t x, int16_t y, int16_t width, int16_t height, uint16_t id,
+                                      const char16_t* className, const char16_t* text) {
   AlignToDoubleWord();
   DoubleWord(style | kWsChild | kWsVisible);
   DoubleWord(0);

@@ -40,7 +40,3 @@ const void* BuildRenameAuthorTemplate();
 
 /// Rebuilds the protection template and returns it.
 const void* BuildProtectionTemplate();
-
-/// Bytes written by the last build of each template (for tests).
-size_t RenameAuthorTemplateSize();
-size_t ProtectionTemplateSize();

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/dialog_templates_for_tests.h"
+
 namespace {
 
 struct Item {

@@ -5,13 +5,11 @@
 #include <utility>
 #include <vector>
 
+/// A renaming request in plain names (UTF-8).
 struct AuthorRenaming {
   std::vector<std::pair<std::string, std::string>> pairs;  ///< old name -> new name, both non-empty
   std::string allAuthorsName;                              ///< for every value no pair names
 };
-
-/// Parses the simple ("old|new") or structured ("PAIR\t..", "ALL\t..") request.
-void ParseRenameRequest(const std::u16string& request, AuthorRenaming* renaming);
 
 /// Replaces the values of attribute `name` inside start tags; true when the
 /// text changed. A text that cannot be tokenised to its end stays as it was,
@@ -21,4 +19,5 @@ bool ReplaceAttributeValues(std::string* text, const std::string& name, const Au
 
 /// Renames in all word parts with one rewrite; true when rewritten or nothing
 /// had to change, false (nothing written) when a word part cannot be tokenised.
+/// The caller empties the document cache.
 bool RenameRevisionAuthors(const std::string& path, const AuthorRenaming& renaming);

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <vector>
 
-#include "analysis/document_cache.h"
 #include "editing/settings_patcher.h"
 #include "editing/xml_escaping.h"
 #include "package/package_reader.h"
@@ -190,7 +189,11 @@ bool SetDocumentProtection(const std::string& path, const std::string& kind, con
   if (!ReadPackageEntry(path, kSettingsEntry, &text)) return false;
   // Removing an absent element still succeeds and rewrites the package.
   if (!PatchSettingsElement(&text, names, "w:documentProtection", element, !remove)) return false;
-  if (!RewritePackagePart(path, kSettingsEntry, text)) return false;
-  ClearDocumentCache();
-  return true;
+  return RewritePackagePart(path, kSettingsEntry, text);
+}
+
+bool ChangeProtection(const std::string& path, const std::string& kind, const std::u16string& password) {
+  ProtectionHash hash;
+  if (!password.empty() && !ComputeProtectionHash(password, &hash)) return false;
+  return SetDocumentProtection(path, kind, hash);
 }

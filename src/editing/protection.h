@@ -27,5 +27,10 @@ bool ComputeProtectionHash(const std::u16string& password, ProtectionHash* out);
 std::string BuildProtectionElement(const std::string& editValue, const ProtectionHash& hash);
 
 /// Sets, replaces or (kind "No protection") removes the protection and
-/// rewrites the package; true when rewritten.
+/// rewrites the package; true when rewritten. The caller empties the
+/// document cache.
 bool SetDocumentProtection(const std::string& path, const std::string& kind, const ProtectionHash& hash);
+
+/// The same for a password (empty: no password), hashed with a fresh salt;
+/// false when no random bytes are available or nothing was rewritten.
+bool ChangeProtection(const std::string& path, const std::string& kind, const std::u16string& password);

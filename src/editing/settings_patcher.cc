@@ -1,6 +1,5 @@
 #include "editing/settings_patcher.h"
 
-#include "analysis/document_cache.h"
 #include "package/package_reader.h"
 #include "package/package_rewriter.h"
 #include "xml/xml_scanner.h"
@@ -45,9 +44,7 @@ bool PatchSettingsPart(const std::string& path, Patch patch) {
   std::string text;
   if (!ReadPackageEntry(path, kSettingsEntry, &text)) return false;
   if (!patch(&text)) return false;
-  if (!RewritePackagePart(path, kSettingsEntry, text)) return false;
-  ClearDocumentCache();
-  return true;
+  return RewritePackagePart(path, kSettingsEntry, text);
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ long long FindInsertionPoint(const std::string& text, const std::string& qualifi
 bool PatchSettingsElement(std::string* text, const std::vector<std::string>& names, const std::string& orderName,
                           const std::string& elementText, bool set);
 
-/// Turns "w:<local>" on or off and rewrites the package; true when rewritten.
+/// Turns "w:<local>" on or off and rewrites the package; true when
+/// rewritten. Here and below the caller empties the document cache.
 bool SetSettingsSwitch(const std::string& path, const std::string& local, bool enable);
 
 /// Sets both removal switches in one rewrite; true when rewritten.

@@ -1,26 +1,24 @@
 #include "host/host_config.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "host/debug_log.h"
-#include "host/language.h"
 #include "platform/platform.h"
-#include "plugin/exports.h"
 #include "text/ascii.h"
 
-HostSettings hostSettings;
-std::mutex settingsMutex;
+#if defined(_WIN32)
+// Windows hosts hand over a MAX_PATH name field.
+const size_t kHostPathLimit = 260;
+#else
+// Linux hosts of the same interface use a PATH_MAX (4096-byte) name field.
+const size_t kHostPathLimit = 4096;
+#endif
 
 namespace {
 
 #if defined(_WIN32)
-// Windows hosts hand over a MAX_PATH name field.
-constexpr size_t kHostPathLimit = 260;
 constexpr char kSeparator[] = "\\";
 #else
-// Linux hosts of the same interface use a PATH_MAX (4096-byte) name field.
-constexpr size_t kHostPathLimit = 4096;
 constexpr char kSeparator[] = "/";
 #endif
 
@@ -73,35 +71,4 @@ std::string ResolveWinCmdIniPath(const std::string& path) {
 
   DebugLog("ResolveWinCmdIniPath: keeping '%s'\n", path.c_str());
   return path;
-}
-
-QUILLET_EXPORT void QUILLET_API ContentSetDefaultParams(ContentDefaultParamStruct* dps) {
-  try {
-    if (dps == nullptr) return;
-    // The size comes first: a Linux host's record is longer than the Windows
-    // layout and a short one may end inside the name field.
-    const int32_t size = dps->size;
-    if (size <= kDefaultIniNameOffset) return;
-    const char* name = reinterpret_cast<const char*>(dps) + kDefaultIniNameOffset;
-    if (name[0] == '\0') return;
-    const size_t room = std::min(static_cast<size_t>(size) - kDefaultIniNameOffset, kHostPathLimit);
-    const std::string raw(name, strnlen(name, room));
-
-    // A name that cannot be converted names no file: the search takes over.
-    std::string path;
-    if (!NarrowHostPathToUtf8(raw.c_str(), &path)) path.clear();
-    std::string resolved = ResolveWinCmdIniPath(path);
-    if (resolved.empty()) resolved = FindDefaultWinCmdIni();
-
-    {
-      std::lock_guard<std::mutex> lock(settingsMutex);
-      hostSettings.iniPath = resolved;
-      hostSettings.iniWriteTime = 0;
-      DebugLog("SetPluginDefaultIniPath: raw='%s' stored='%s'\n", path.empty() ? raw.c_str() : path.c_str(),
-               hostSettings.iniPath.c_str());
-    }
-    RefreshLanguageCache();
-  } catch (...) {
-    // The host expects no result; a failure leaves the previous settings.
-  }
 }

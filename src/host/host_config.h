@@ -1,18 +1,11 @@
 // Finding the host's main configuration file.
 #pragma once
 
-#include <cstdint>
-#include <mutex>
+#include <cstddef>
 #include <string>
 
-struct HostSettings {
-  std::string iniPath;
-  std::string language = "eng";
-  uint64_t iniWriteTime = 0;
-};
-
-extern HostSettings hostSettings;
-extern std::mutex settingsMutex;
+/// The longest configuration path a host hands over (the size of its name field).
+extern const size_t kHostPathLimit;
 
 /// Maps a path the host gave to its main configuration file; "" when it does not exist.
 std::string ResolveWinCmdIniPath(const std::string& path);

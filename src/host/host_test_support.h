@@ -13,6 +13,7 @@
 
 #include "host/debug_log.h"
 #include "host/host_config.h"
+#include "host/language.h"
 #include "platform/platform.h"
 #include "support/docx_fixture.h"
 

@@ -8,6 +8,9 @@
 #include "text/ascii.h"
 #include "text/text_codec.h"
 
+HostSettings hostSettings;
+std::mutex settingsMutex;
+
 namespace {
 
 // The host has stored its language under several names over the years.
@@ -17,6 +20,12 @@ const char* const kLanguageKeys[] = {"LanguageINI", "LanguageIni", "Language", "
 constexpr size_t kIniValueCapacity = 260;
 
 }  // namespace
+
+void UseHostConfiguration(const std::string& iniPath) {
+  std::lock_guard<std::mutex> lock(settingsMutex);
+  hostSettings.iniPath = iniPath;
+  hostSettings.iniWriteTime = 0;
+}
 
 void RefreshLanguageCache() {
   std::string configured;

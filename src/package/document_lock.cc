@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "package/document_lock_for_tests.h"
 #include "platform/platform.h"
 
 namespace {

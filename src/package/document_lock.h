@@ -14,10 +14,6 @@ struct FileLock;
 /// before it gives up, changing nothing (about 10 s).
 constexpr uint32_t kDocumentLockWaitMilliseconds = 10000;
 
-/// Sets the wait for all editors of this process; the tests shorten it so a
-/// refused edit does not take the full bound.
-void SetDocumentLockWait(uint32_t milliseconds);
-
 class DocumentEditLock {
  public:
   DocumentEditLock() = default;

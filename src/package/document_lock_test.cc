@@ -12,6 +12,7 @@
 
 #include "analysis/document_cache.h"
 #include "host/host_test_support.h"
+#include "package/document_lock_for_tests.h"
 #include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
 #include "plugin/host_interface.h"

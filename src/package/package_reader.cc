@@ -1,6 +1,5 @@
 #include "package/package_reader.h"
 
-#include <tinyxml2.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "package/package_archive_data.h"
+#include "package/package_reader_for_tests.h"
 #include "package/stored_entry_names.h"
 #include "package/xml_parsing.h"
 #include "platform/platform.h"
@@ -263,22 +263,5 @@ void ForEachWordXmlPartText(const PackageArchive& archive,
     std::string text;
     if (!ExtractPackageEntry(archive, i, &text) || text.empty()) continue;
     visitor(name, text);
-  }
-}
-
-void ForEachWordXmlPart(const std::string& path, const std::function<void(tinyxml2::XMLElement*)>& visitor,
-                        const std::function<bool()>& stop) {
-  PackageArchive archive;
-  if (!OpenPackage(path, &archive)) return;
-  uint64_t count = PackageEntryCount(archive);
-  for (uint64_t i = 0; i < count; ++i) {
-    if (stop && stop()) break;
-    if (!IsWordXmlPartName(archive.data->names[static_cast<size_t>(i)])) continue;
-    std::string text;
-    if (!ExtractPackageEntry(archive, i, &text) || text.empty()) continue;
-    tinyxml2::XMLDocument document;
-    // The parser takes the text up to its first NUL byte.
-    if (!IsWithinXmlBounds(text) || document.Parse(text.c_str()) != tinyxml2::XML_SUCCESS) continue;
-    visitor(document.FirstChildElement());
   }
 }

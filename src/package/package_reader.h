@@ -9,10 +9,6 @@
 #include <string>
 #include <vector>
 
-namespace tinyxml2 {
-class XMLElement;
-}
-
 /// The declaration put in front of parts that lack a UTF-8 one.
 extern const char StandardXmlDeclaration[];  // "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
 
@@ -67,10 +63,7 @@ bool ReadPackageEntry(const std::string& path, const char* entryName, std::strin
 /// As ReadPackageEntry on an already open archive.
 bool ReadArchiveEntry(const PackageArchive& archive, const char* entryName, std::string* bytes);
 
-/// ReadPackageEntry followed by the text normalisation.
-bool ReadPackagePartText(const std::string& path, const char* entryName, std::string* text);
-
-/// As ReadPackagePartText on an already open archive.
+/// An entry of an open archive, read and normalised as every part text is.
 bool ReadArchivePartText(const PackageArchive& archive, const char* entryName, std::string* text);
 
 /// Applies the normalisation (encoding, byte order mark, declaration) to the
@@ -82,11 +75,6 @@ std::string ConvertAnsiToUtf8(const std::string& bytes);
 
 /// True for stored names that begin with "word/" and contain ".xml".
 bool IsWordXmlPartName(const std::string& name);
-
-/// Visits the root element (possibly null) of every word XML part that
-/// parses, in directory order; `stop` is tested before each entry.
-void ForEachWordXmlPart(const std::string& path, const std::function<void(tinyxml2::XMLElement*)>& visitor,
-                        const std::function<bool()>& stop);
 
 /// The entry walk without parsing: name and bytes of every word XML part.
 void ForEachWordXmlPartText(const PackageArchive& archive,

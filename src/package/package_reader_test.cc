@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "package/handmade_zip_for_tests.h"
+#include "package/package_reader_for_tests.h"
 #include "support/corpus.h"
 #include "support/docx_fixture.h"
+#include "support/revision_tree_scan.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "analysis/document_cache.h"
 #include "host/host_test_support.h"
 #include "package/document_lock.h"
+#include "package/document_lock_for_tests.h"
 #include "plugin/host_interface.h"
 #include "support/docx_fixture.h"
 #include "support/injected_file_faults.h"

@@ -11,6 +11,7 @@
 
 #include "package/handmade_zip_for_tests.h"
 #include "package/package_reader.h"
+#include "package/package_reader_for_tests.h"
 #include "platform/platform.h"
 #include "support/corpus.h"
 #include "support/docx_fixture.h"

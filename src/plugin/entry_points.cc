@@ -61,27 +61,8 @@ QUILLET_EXPORT int QUILLET_API ContentGetSupportedFieldFlags(int FieldIndex) {
 
 QUILLET_EXPORT int QUILLET_API ContentGetDefaultSortOrder(int FieldIndex) {
   // Dates and numbers list the largest first.
-  switch (FieldIndex) {
-    case FIELD_CREATED:
-    case FIELD_MODIFIED:
-    case FIELD_PRINTED:
-    case FIELD_REVISION_NUMBER:
-    case FIELD_TOTAL_EDITING_TIME:
-    case FIELD_PAGES:
-    case FIELD_PARAGRAPHS:
-    case FIELD_LINES:
-    case FIELD_WORDS:
-    case FIELD_CHARACTERS:
-    case FIELD_NUMBER_OF_COMMENTS:
-    case FIELD_TOTAL_REVISIONS:
-    case FIELD_TOTAL_INSERTIONS:
-    case FIELD_TOTAL_DELETIONS:
-    case FIELD_TOTAL_MOVES:
-    case FIELD_TOTAL_FORMATTING_CHANGES:
-      return -1;
-    default:
-      return 1;
-  }
+  const FieldDescriptor* field = FindField(FieldIndex);
+  return field ? field->sortOrder : 1;
 }
 
 QUILLET_EXPORT int QUILLET_API ContentGetDetectString(char* DetectString, int maxlen) {

@@ -1,7 +1,7 @@
-// Every entry point the host calls. Bodies live beside the behaviour they
-// carry: entry_points.cc (catalogue, detect, notices), value_retrieval.cc,
-// ../editing/set_value.cc, ../host/host_config.cc (default params) and
-// ../dialogs/edit_value*.cc.
+// Every entry point the host calls. Bodies live in this folder, beside the
+// decoding of the host's values: entry_points.cc (catalogue, detect,
+// notices), value_retrieval.cc, set_value.cc, default_params.cc, and in
+// ../dialogs/edit_value.cc for the dialogs.
 #pragma once
 
 #include "plugin/host_interface.h"
@@ -23,10 +23,9 @@ QUILLET_EXPORT void QUILLET_API ContentSendStateInformation(int state, const cha
 QUILLET_EXPORT void QUILLET_API ContentSendStateInformationW(int state, const HostChar* path);
 QUILLET_EXPORT int QUILLET_API ContentSetValue(const char* FileName, int FieldIndex, int UnitIndex, int FieldType,
                                                void* FieldValue, int flags);
-QUILLET_EXPORT int QUILLET_API ContentSetValueW(const HostChar* FileName, int FieldIndex, int UnitIndex,
-                                                int FieldType, void* FieldValue, int flags);
+QUILLET_EXPORT int QUILLET_API ContentSetValueW(const HostChar* FileName, int FieldIndex, int UnitIndex, int FieldType,
+                                                void* FieldValue, int flags);
 QUILLET_EXPORT int QUILLET_API ContentEditValue(void* ParentWin, int FieldIndex, int UnitIndex, int FieldType,
                                                 void* FieldValue, int maxlen, int flags, const char* langidentifier);
 QUILLET_EXPORT int QUILLET_API ContentEditValueW(void* ParentWin, int FieldIndex, int UnitIndex, int FieldType,
-                                                 void* FieldValue, int maxlen, int flags,
-                                                 const char* langidentifier);
+                                                 void* FieldValue, int maxlen, int flags, const char* langidentifier);

@@ -4,8 +4,8 @@
 #include <atomic>
 
 /// Set by the stop and unload notices, cleared at the start of each value or
-/// set-value request, read by the revision scans. Relaxed ordering: a stale
-/// read only delays the stop by one element.
+/// set-value request, handed to the evaluation, whose word-part walk reads
+/// it. Relaxed ordering: a stale read only delays the stop by one element.
 extern std::atomic<bool> StopRequested;
 
 inline bool IsStopRequested() { return StopRequested.load(std::memory_order_relaxed); }

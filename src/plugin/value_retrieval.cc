@@ -6,6 +6,8 @@
 
 #include "analysis/dates.h"
 #include "analysis/field_evaluation.h"
+#include "analysis/field_table.h"
+#include "host/translation.h"
 #include "platform/platform.h"
 #include "plugin/choices.h"
 #include "plugin/exports.h"
@@ -29,7 +31,7 @@ int DeliverDate(const FieldValue& v, int unitIndex, void* fieldValue, int maxlen
   }
   if (narrowness == Narrowness::kWide) {
     return FormatDateForDisplay(v.dateTime, unitIndex, static_cast<char16_t*>(fieldValue), maxlen / 2) ? ft_stringw
-                                                                                                        : ft_fieldempty;
+                                                                                                       : ft_fieldempty;
   }
   if (maxlen < 1) return ft_fieldempty;
   std::u16string wide(static_cast<size_t>(maxlen), u'\0');
@@ -77,14 +79,12 @@ int DeliverText(const std::string& text, void* fieldValue, int maxlen, Narrownes
   return ft_string;
 }
 
-int Deliver(const FieldValue& v, int fieldIndex, int unitIndex, void* fieldValue, int maxlen,
-            Narrowness narrowness) {
+int Deliver(const FieldValue& v, int fieldIndex, int unitIndex, void* fieldValue, int maxlen, Narrowness narrowness) {
   switch (v.kind) {
     case FieldValueKind::DateTime:
       return DeliverDate(v, unitIndex, fieldValue, maxlen, narrowness);
     case FieldValueKind::Integer:
-      if (fieldIndex == FIELD_AUTO_UPDATE_STYLES || fieldIndex == FIELD_ANONYMISATION ||
-          fieldIndex == FIELD_TRACK_CHANGES_ENABLED_DISABLED) {
+      if (FindField(fieldIndex)->fieldType == ft_multiplechoice) {
         if (!fieldValue || maxlen < 1) return ft_fieldempty;
         const char* choice = ChoiceText(fieldIndex, v.integer);
         size_t n = std::strlen(choice);
@@ -111,7 +111,10 @@ int Deliver(const FieldValue& v, int fieldIndex, int unitIndex, void* fieldValue
 int GetValue(const std::string& path, int fieldIndex, int unitIndex, void* fieldValue, int maxlen,
              Narrowness narrowness) {
   ClearStopRequest();
-  FieldValue v = EvaluateField(path, fieldIndex);
+  FieldValue v = EvaluateField(path, fieldIndex, StopRequested);
+  // The protection kind comes in English; the host shows it in its language.
+  const FieldDefinition* field = FindFieldDefinition(fieldIndex);
+  if (field && field->translated && v.kind == FieldValueKind::Text) v.text = TranslatePluginText(v.text);
   return Deliver(v, fieldIndex, unitIndex, fieldValue, maxlen, narrowness);
 }
 

@@ -1,5 +1,3 @@
-#include "analysis/revision_scan.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
@@ -8,6 +6,7 @@
 
 #include "plugin/stop_flag.h"
 #include "support/docx_fixture.h"
+#include "support/revision_tree_scan.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "editing/set_value.h"
+#include "plugin/set_value.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,10 @@
 #include "package/package_reader.h"
 #include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
+#include "plugin/stop_flag.h"
 #include "support/corpus.h"
 #include "support/docx_fixture.h"
+#include "support/revision_tree_scan.h"
 #include "tinyxml2.h"
 
 namespace {
@@ -68,13 +70,13 @@ class SetValueTest : public ::testing::Test {
 };
 
 TEST_F(SetValueTest, TextPropertyChangesOnlyItsElement) {
-  EXPECT_EQ(EvaluateField(path_, FIELD_TITLE).text, "Quarterly report");
+  EXPECT_EQ(EvaluateField(path_, FIELD_TITLE, StopRequested).text, "Quarterly report");
   ASSERT_EQ(SetText(FIELD_TITLE, "R&D <plan> \xC3\xA9"), ft_setsuccess);
   std::string expected = CoreXml(kCoreInner);
   expected.replace(expected.find("Quarterly report"), 16, "R&amp;D &lt;plan&gt; \xC3\xA9");
   EXPECT_EQ(Part("docProps/core.xml"), expected);
   // The cache was emptied: the next request sees the new file.
-  EXPECT_EQ(EvaluateField(path_, FIELD_TITLE).text, "R&D <plan> \xC3\xA9");
+  EXPECT_EQ(EvaluateField(path_, FIELD_TITLE, StopRequested).text, "R&D <plan> \xC3\xA9");
 
   ASSERT_EQ(SetText(FIELD_COMPANY, "New Co"), ft_setsuccess);
   EXPECT_EQ(Part("docProps/app.xml"), AppXml("<Company>New Co</Company><TotalTime>5</TotalTime>"));
@@ -219,7 +221,7 @@ TEST_F(SetValueTest, ValuesXmlCannotHoldAreRefusedAndLogged) {
   // A character beyond the BMP is a proper pair, stored like any other.
   std::u16string emoji = u"smile \U0001F600";
   ASSERT_EQ(Set(FIELD_TITLE, ft_stringw, Ptr(emoji)), ft_setsuccess);
-  EXPECT_EQ(EvaluateField(path_, FIELD_TITLE).text, "smile \xF0\x9F\x98\x80");
+  EXPECT_EQ(EvaluateField(path_, FIELD_TITLE, StopRequested).text, "smile \xF0\x9F\x98\x80");
 }
 
 // Tab, LF and CR are characters XML holds; each must come back as it went
@@ -311,12 +313,12 @@ TEST_F(SetValueTest, ResultsWithoutARoute) {
 }
 
 TEST_F(SetValueTest, FieldMinusOneOnlyEmptiesTheCache) {
-  EvaluateField(path_, FIELD_TITLE);
+  EvaluateField(path_, FIELD_TITLE, StopRequested);
   const uint64_t loads = DocumentLoadCount();
-  EvaluateField(path_, FIELD_TITLE);
+  EvaluateField(path_, FIELD_TITLE, StopRequested);
   EXPECT_EQ(DocumentLoadCount(), loads);
   EXPECT_EQ(ContentSetValueW(nullptr, -1, 0, 0, nullptr, 0), ft_setsuccess);
-  EvaluateField(path_, FIELD_TITLE);
+  EvaluateField(path_, FIELD_TITLE, StopRequested);
   EXPECT_GT(DocumentLoadCount(), loads);
   EXPECT_EQ(ContentSetValue(nullptr, -1, 0, 0, nullptr, 0), ft_setsuccess);
 }
@@ -517,21 +519,21 @@ TEST(SetValueCorpusTest, EditsKeepRealDocumentsReadable) {
               hasCore ? ft_setsuccess : ft_fileerror)
         << name;
     if (hasCore) {
-      EXPECT_EQ(EvaluateField(path, FIELD_TITLE).text, "Corpus <check> & co") << name;
+      EXPECT_EQ(EvaluateField(path, FIELD_TITLE, StopRequested).text, "Corpus <check> & co") << name;
     }
 
     const int result = ContentSetValueW(U16(path).c_str(), FIELD_TRACK_CHANGES_ENABLED_DISABLED, 0, ft_multiplechoice,
                                         Ptr("Enabled"), 0);
     if (hasSettings) {
       EXPECT_EQ(result, ft_setsuccess) << name;
-      EXPECT_EQ(EvaluateField(path, FIELD_TRACK_CHANGES_ENABLED_DISABLED).integer, 0) << name;
+      EXPECT_EQ(EvaluateField(path, FIELD_TRACK_CHANGES_ENABLED_DISABLED, StopRequested).integer, 0) << name;
     }
 
     std::u16string everyone = u"|Renamed";
     EXPECT_EQ(ContentSetValueW(U16(path).c_str(), FIELD_TRACKED_CHANGES_AUTHORS, 0, ft_stringw, Ptr(everyone), 0),
               ft_setsuccess)
         << name;
-    const std::string authors = EvaluateField(path, FIELD_TRACKED_CHANGES_AUTHORS).text;
+    const std::string authors = EvaluateField(path, FIELD_TRACKED_CHANGES_AUTHORS, StopRequested).text;
     EXPECT_TRUE(authors.empty() || authors == "Renamed") << name << ": " << authors;
 
     EXPECT_EQ(parsedParts(path), before) << name;

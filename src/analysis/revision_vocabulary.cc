@@ -1,0 +1,75 @@
+#include "analysis/revision_vocabulary.h"
+
+#include <cstring>
+#include <utility>
+
+namespace {
+
+struct Vocabulary {
+  const char* name;
+  unsigned roles;
+  size_t length;  // of the name, so that most names are turned away on it
+};
+
+const Vocabulary kVocabulary[] = {
+    {"w:ins", kChange | kInsertion | kAuthorRead, 5},
+    {"w:del", kChange | kDeletion | kAuthorRead, 5},
+    {"w:moveFrom", kChange | kMove, 10},
+    {"w:rPrChange", kPropertyChange, 11},
+    {"w:pPrChange", kPropertyChange, 11},
+    {"w:sectPrChange", kPropertyChange, 14},
+    {"w:tblPrChange", kPropertyChange, 13},
+    {"w:tblGridChange", kPropertyChange, 15},
+    {"w:trPrChange", kPropertyChange, 12},
+    {"w:tcPrChange", kPropertyChange, 12},
+    {"w:shd", kAuthorRead, 5},
+    {"w:border", kAuthorRead, 8},
+    {"w:jc", kAuthorRead, 4},
+    {"w:ind", kAuthorRead, 5},
+    {"w:spacing", kAuthorRead, 9},
+    {"w:numPr", kAuthorRead, 7},
+    {"w:tabs", kAuthorRead, 6},
+    {"w:altChunk", kAuthorRead, 10},
+    {"w:smartTagPr", kAuthorRead, 12},
+    {"w:customXmlPr", kAuthorRead, 13},
+    {"w:sdtPr", kAuthorRead, 7},
+    {"w:style", kAuthorRead, 7},
+    {"w:tblLook", kAuthorRead, 9},
+};
+
+}  // namespace
+
+unsigned RevisionRolesOf(const char* name, size_t length) {
+  // Every name of the vocabulary carries the "w:" prefix; most elements of a
+  // large part do too, but this spares the lookup for all the others.
+  if (length < 4 || name[0] != 'w' || name[1] != ':') return kNone;
+  // The names that share the letter after the prefix, found by that letter.
+  struct ByLetter {
+    const Vocabulary* entries[128][8] = {};
+    ByLetter() {
+      for (const Vocabulary& entry : kVocabulary) {
+        const Vocabulary** slot = entries[static_cast<unsigned char>(entry.name[2])];
+        while (*slot) ++slot;
+        *slot = &entry;
+      }
+    }
+  };
+  static const ByLetter byLetter;
+  const auto letter = static_cast<unsigned char>(name[2]);
+  if (letter >= 128) return kNone;
+  for (const Vocabulary* const* entry = byLetter.entries[letter]; *entry; ++entry) {
+    if ((*entry)->length == length && std::memcmp(name, (*entry)->name, length) == 0) return (*entry)->roles;
+  }
+  return kNone;
+}
+
+unsigned RevisionRolesOf(const char* name) { return RevisionRolesOf(name, std::strlen(name)); }
+
+void AddFormattingKind(std::string kind, RevisionStatistics* statistics) {
+  if (statistics->formattingKinds.insert(std::move(kind)).second) ++statistics->formattingChanges;
+}
+
+void SumRevisionTotal(RevisionStatistics* statistics) {
+  statistics->total =
+      statistics->insertions + statistics->deletions + statistics->moves + statistics->formattingChanges;
+}

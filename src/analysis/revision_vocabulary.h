@@ -1,0 +1,31 @@
+// The revision elements of WordprocessingML and what the scans make of each.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "analysis/document_info.h"
+
+// What each scan makes of an element name.
+/// What the scans make of an element name, as bits.
+enum RevisionRole : unsigned {
+  kNone = 0,
+  kChange = 1u << 0,      // a tracked change: the document "contains tracked changes"
+  kInsertion = 1u << 1,   // counted as an insertion
+  kDeletion = 1u << 2,    // counted as a deletion
+  kMove = 1u << 3,        // counted as a move (the source side only)
+  kFormatting = 1u << 4,  // a property change: counted once per kind
+  kAuthorRead = 1u << 5,  // its author attributes name a reviser
+};
+
+constexpr unsigned kPropertyChange = kChange | kFormatting | kAuthorRead;
+
+/// The roles of an element name (of `length` bytes); kNone for all others.
+unsigned RevisionRolesOf(const char* name, size_t length);
+unsigned RevisionRolesOf(const char* name);
+
+/// Counts a formatting change once per kind ("element:first child").
+void AddFormattingKind(std::string kind, RevisionStatistics* statistics);
+
+/// The total: insertions, deletions, moves and formatting kinds.
+void SumRevisionTotal(RevisionStatistics* statistics);

@@ -1,0 +1,235 @@
+#include "analysis/word_parts_walk.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "analysis/revision_vocabulary.h"
+#include "analysis/word_part_reading.h"
+#include "package/package_reader.h"
+#include "text/ascii.h"
+#include "text/text_codec.h"
+
+namespace {
+
+// True when NormalizePartText would leave the text as it is, so that the
+// raw bytes the revision walk reads are also what the load's rules read.
+bool IsNormalPartText(const std::string& text) {
+  if (!StartsWith(text, "<?xml") || !HasUtf8Form(text)) return false;
+  const size_t close = text.find("?>");
+  if (close == std::string::npos) return true;
+  const char* utf8 = "UTF-8";
+  return std::search(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(close + 2), utf8, utf8 + 5) !=
+         text.begin() + static_cast<std::ptrdiff_t>(close + 2);
+}
+
+// The main document's hidden-text rule on its extracted bytes, which are
+// normalised first as the load reads every part.
+bool HiddenTextOfDocumentBytes(std::string text) {
+  if (!IsNormalPartText(text)) {
+    try {
+      NormalizePartText(kDocumentEntry, &text);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+  PartReading reading;
+  reading.wantHiddenText = true;
+  return ReadWordPart(text, &reading) == PartOutcome::kRead && reading.hiddenText;
+}
+
+// ---------------------------------------------------------------- parts in pieces
+
+// Inflated bytes handed to the scan at a time: small enough to stay in the
+// memory the process already has, large enough to make the calls cheap.
+constexpr size_t kPieceSize = 256 * 1024;
+
+// IsNormalPartText over a text that arrives in pieces: its first five bytes,
+// whether "UTF-8" stands before the first "?>", and the UTF-8 check. Only a
+// few bytes are kept between pieces, for tokens that straddle two of them.
+struct NormalCheck {
+  std::string start;  // the first five bytes
+  std::string carry;  // the last bytes of the text so far
+  bool declarationClosed = false;
+  bool utf8BeforeClose = false;
+  Utf8FormCheck utf8;
+  void Add(const char* data, size_t size) {
+    utf8.Add(data, size);
+    if (start.size() < 5) start.append(data, std::min(size, 5 - start.size()));
+    if (declarationClosed) return;
+    std::string joined = carry;
+    joined.append(data, size);
+    const size_t close = joined.find("?>");
+    const size_t utf8At = joined.find("UTF-8");
+    if (close != std::string::npos) {
+      declarationClosed = true;
+      if (utf8At != std::string::npos && utf8At + 5 <= close + 2) utf8BeforeClose = true;
+      carry.clear();
+      return;
+    }
+    if (utf8At != std::string::npos) utf8BeforeClose = true;
+    carry = joined.substr(joined.size() > 4 ? joined.size() - 4 : 0);
+  }
+  bool Normal() const {
+    if (start.compare(0, 5, "<?xml") != 0 || start.size() < 5 || !utf8.HasUtf8Form()) return false;
+    return !declarationClosed || utf8BeforeClose;
+  }
+};
+
+// One part read in pieces through the element scan.
+struct StreamedPart {
+  bool extracted = false;  // the whole entry inflated and checked
+  bool empty = true;
+  bool stopped = false;  // a start handler saw the stop request
+  XmlScanOutcome outcome = XmlScanOutcome::kAccepted;
+  bool normal = false;  // NormalizePartText would leave it unchanged (when checked)
+};
+
+// The memory a walk reads its parts through, kept from part to part.
+struct PieceMemory {
+  std::vector<char> piece = std::vector<char>(kPieceSize);
+};
+
+StreamedPart StreamWordPart(const PackageArchive& archive, uint64_t index, bool checkNormal, PartReading* reading,
+                            PieceMemory* memory) {
+  StreamedPart part;
+  const XmlElementHandlers handlers = PartReadingHandlers(reading);
+  XmlScanState scan;
+  NormalCheck normal;
+  bool textEnded = false;  // the first NUL byte was met: tinyxml2 reads no further
+  size_t lastKept = 0;     // what the scan has yet to read, at the front of the buffer
+  auto feed = [&](const char* data, size_t size, bool last, size_t* keep) {
+    size_t consumed = 0;
+    part.outcome = ScanXmlPiece(&scan, data, size, last, handlers, &consumed);
+    if (part.outcome == XmlScanOutcome::kAccepted && !last) *keep = size - consumed;
+  };
+  part.extracted = ReadPackageEntryPieces(
+      archive, index, &memory->piece, [&](const char* data, size_t size, size_t fresh, size_t* keep) {
+        if (fresh > 0) part.empty = false;
+        if (checkNormal) normal.Add(data + size - fresh, fresh);
+        if (textEnded || part.outcome != XmlScanOutcome::kAccepted) return true;  // read on for the checks
+        // Only the fresh bytes can hold the first NUL: what was kept had none.
+        const void* nul = std::memchr(data + size - fresh, '\0', fresh);
+        if (nul) {
+          textEnded = true;
+          feed(data, static_cast<size_t>(static_cast<const char*>(nul) - data), true, keep);
+        } else {
+          feed(data, size, false, keep);
+        }
+        if (part.outcome == XmlScanOutcome::kEnded) {
+          part.stopped = true;
+          return false;
+        }
+        if (part.outcome != XmlScanOutcome::kAccepted) *keep = 0;
+        lastKept = *keep;
+        return true;
+      });
+  if (part.stopped) return part;
+  if (part.extracted && !part.empty && !textEnded && part.outcome == XmlScanOutcome::kAccepted) {
+    // The end of the text: what is still unread is handed over once more.
+    size_t unused = 0;
+    const std::vector<char>& kept = memory->piece;
+    feed(kept.data(), lastKept, true, &unused);
+    if (part.outcome == XmlScanOutcome::kEnded) part.stopped = true;
+  }
+  part.normal = checkNormal && normal.Normal();
+  return part;
+}
+
+}  // namespace
+
+WordPartsWalk WalkWordParts(const std::string& path, bool wantHiddenText, const std::atomic<bool>& stop) {
+  WordPartsWalk walk;
+  bool stopped = false;
+  PackageArchive archive;
+  if (!OpenPackage(path, &archive)) {
+    walk.complete = true;
+    walk.hiddenTextKnown = true;
+    return walk;
+  }
+  // The main document as the load's rules find it: by name, ignoring case.
+  const int64_t documentIndex = wantHiddenText ? LocatePackageEntry(archive, kDocumentEntry) : -1;
+  if (wantHiddenText && documentIndex < 0) walk.hiddenTextKnown = true;
+
+  PieceMemory memory;
+  const uint64_t count = PackageEntryCount(archive);
+  for (uint64_t i = 0; i < count && !stopped; ++i) {
+    if (stop.load(std::memory_order_relaxed)) {
+      stopped = true;
+      break;
+    }
+    std::string name;
+    if (!PackageEntryName(archive, i, &name)) continue;
+    const bool wordPart = IsWordXmlPartName(name);
+    const bool document = static_cast<int64_t>(i) == documentIndex;
+    if (!wordPart && !document) continue;
+    if (!wordPart) {
+      // A main document under a name the walk does not visit (another case).
+      std::string text;
+      walk.hiddenText = ExtractPackageEntry(archive, i, &text) && HiddenTextOfDocumentBytes(std::move(text));
+      walk.hiddenTextKnown = true;
+      continue;
+    }
+    PartReading reading;
+    reading.stop = &stop;
+    reading.wantHiddenText = document;
+    const StreamedPart part = StreamWordPart(archive, i, document, &reading, &memory);
+    if (part.stopped) {
+      stopped = true;  // what this part had shown so far is dropped with it
+      break;
+    }
+    if (!part.extracted || part.empty) {
+      // Skipped by the walk; for the load's rules an unreadable or empty
+      // main document hides nothing.
+      if (document) walk.hiddenTextKnown = true;
+      continue;
+    }
+    if (part.outcome == XmlScanOutcome::kAccepted && (!document || part.normal)) {
+      AddPartRevisions(reading.revisions, &walk.revisions);
+      if (document) {
+        walk.hiddenText = reading.hiddenText;
+        walk.hiddenTextKnown = true;
+      }
+      continue;
+    }
+    // Rare: the whole text is needed, for the tree or for normalising.
+    std::string text;
+    if (!ExtractPackageEntry(archive, i, &text)) {
+      if (document) walk.hiddenTextKnown = true;
+      continue;
+    }
+    if (part.outcome == XmlScanOutcome::kAccepted) {
+      AddPartRevisions(reading.revisions, &walk.revisions);
+    } else {
+      RevisionData tree;
+      const PartOutcome outcome = ReadPartTree(text, &tree, stop);
+      if (outcome != PartOutcome::kNotParsed) AddPartRevisions(tree, &walk.revisions);
+      if (outcome == PartOutcome::kStopped) stopped = true;
+    }
+    if (document) {
+      walk.hiddenText = HiddenTextOfDocumentBytes(std::move(text));
+      walk.hiddenTextKnown = true;
+    }
+  }
+  SumRevisionTotal(&walk.revisions.statistics);
+  walk.complete = !stopped;
+  return walk;
+}
+
+bool ReadMainDocumentHiddenText(const std::string& path) {
+  PackageArchive archive;
+  if (!OpenPackage(path, &archive)) return false;
+  const int64_t index = LocatePackageEntry(archive, kDocumentEntry);
+  if (index < 0) return false;
+  PartReading reading;
+  reading.wantHiddenText = true;
+  PieceMemory memory;
+  const StreamedPart part = StreamWordPart(archive, static_cast<uint64_t>(index), true, &reading, &memory);
+  if (!part.extracted) return false;
+  if (part.outcome == XmlScanOutcome::kAccepted && part.normal) return reading.hiddenText;
+  std::string text;
+  return ExtractPackageEntry(archive, static_cast<uint64_t>(index), &text) &&
+         HiddenTextOfDocumentBytes(std::move(text));
+}
