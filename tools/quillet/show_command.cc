@@ -62,7 +62,7 @@ nlohmann::ordered_json JsonValue(const FieldReading& value) {
 // "Name:" padded so that the values of a block start in one column; further
 // lines of a value are indented to that column.
 std::string TextBlock(const DocumentFile& document, const std::vector<const FieldInfo*>& fields,
-                      const std::vector<FieldReading>& values) {
+                      const std::vector<FieldReading>& values, bool utc) {
   size_t longestName = 0;
   for (const FieldInfo* field : fields) longestName = std::max(longestName, field->name.size());
   // Two spaces of indent, the name, the colon and one space.
@@ -70,7 +70,7 @@ std::string TextBlock(const DocumentFile& document, const std::vector<const Fiel
   std::string out = document.shownPath + "\n";
   for (size_t i = 0; i < fields.size(); ++i) {
     std::string label = "  " + fields[i]->name + ":";
-    std::string text = DisplayText(values[i], *fields[i]);
+    std::string text = DisplayText(values[i], *fields[i], utc);
     std::string line = label;
     if (!text.empty()) {
       line += std::string(valueColumn - label.size(), ' ');
@@ -100,12 +100,12 @@ int RunShowCommand(const PluginApi& api, const ShowRequest& request) {
       const FieldInfo* field = FindFieldByName(catalogue, name);
       if (!field) {
         ReportProblem(name, "no such field (see 'quillet fields')");
-        exitCode = kExitProblem;
+        exitCode = kExitUsage;
       } else if (std::find(fields.begin(), fields.end(), field) == fields.end()) {
         fields.push_back(field);
       }
     }
-    if (fields.empty()) return kExitProblem;
+    if (fields.empty()) return kExitUsage;
   }
 
   std::vector<DocumentFile> documents;
@@ -115,6 +115,7 @@ int RunShowCommand(const PluginApi& api, const ShowRequest& request) {
   for (const PathProblem& problem : problems) {
     ReportProblem(problem.path, problem.reason);
     unread.push_back(problem.path);
+    if (problem.usage) exitCode = kExitUsage;
   }
 
   Progress progress;
@@ -145,7 +146,7 @@ int RunShowCommand(const PluginApi& api, const ShowRequest& request) {
       for (size_t i = 0; i < fields.size(); ++i) map[fields[i]->name] = JsonValue(values[i]);
       WriteOutput(object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
     } else {
-      WriteOutput((first ? "" : "\n") + TextBlock(document, fields, values));
+      WriteOutput((first ? "" : "\n") + TextBlock(document, fields, values, request.utc));
     }
     first = false;
     std::fflush(stdout);
@@ -158,7 +159,8 @@ int RunShowCommand(const PluginApi& api, const ShowRequest& request) {
     for (const std::string& path : unread) list += (list.empty() ? "" : ", ") + path;
     ReportMessage(std::to_string(shown) + (shown == 1 ? " document" : " documents") + " shown, " +
                   std::to_string(unread.size()) + " could not be read: " + list);
-    exitCode = kExitProblem;
+    // A mistake on the command line outranks a file that could not be read.
+    if (exitCode == kExitSuccess) exitCode = kExitProblem;
   }
   return exitCode;
 }
