@@ -80,9 +80,11 @@ int RunQuillet(const std::vector<std::string>& arguments) {
 
   ShowRequest show;
   CLI::App* showCommand = app.add_subcommand("show", "Show the fields of documents");
-  showCommand->add_flag("--json", show.json, "One JSON object per document and line; dates in UTC");
   showCommand->add_option("--field", show.fieldNames, "A field by name or index (repeatable); default: all")
       ->allow_extra_args(false);
+  CLI::Option* csvFlag = showCommand->add_flag(
+      "--csv", show.csv, "One CSV row per document under a header of field names (RFC 4180, UTF-8; dates in UTC)");
+  showCommand->add_flag("--json", show.json, "One JSON object per document and line; dates in UTC")->excludes(csvFlag);
   showCommand->add_flag("--utc", show.utc, "Dates in UTC (as in --json) rather than local time with its offset");
   showCommand->add_flag("-r,--recursive", show.recursive, "Walk folders for their .docx files");
   showCommand->add_option("paths", show.paths, "Documents and folders")->required();
@@ -118,7 +120,7 @@ int RunQuillet(const std::vector<std::string>& arguments) {
   // A bare "quillet" is a mistake too: the usage goes where mistakes go.
   if (arguments.size() <= 1) {
     const std::string usage = app.help();
-    std::fwrite(usage.data(), 1, usage.size(), stderr);
+    WriteText(Stream::kError, usage);
     return kExitUsage;
   }
   // CLI11 would call a misspelt command a missing one; it is named instead.

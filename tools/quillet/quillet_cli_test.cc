@@ -13,13 +13,16 @@
 #include <string>
 #include <vector>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #endif
 
 #include "analysis/calendar.h"
 #include "package/package_reader.h"
 #include "platform/platform.h"
+#include "support/corpus.h"
 #include "support/docx_fixture.h"
 
 namespace {
@@ -63,6 +66,7 @@ std::string Quoted(const std::string& argument) {
 struct RunSetting {
   std::string program;
   std::vector<std::pair<std::string, std::string>> environment;
+  bool keepCarriageReturns = false;  // for output whose line ends matter (CSV)
 };
 
 /// Sets variables for the lifetime of the object, then puts the old values
@@ -128,6 +132,7 @@ CliResult RunCli(const std::vector<std::string>& arguments, const std::string& i
   result.out = ReadFileBytes(out);
   result.err = ReadFileBytes(err);
 #if defined(_WIN32)
+  if (setting.keepCarriageReturns) return result;
   for (std::string* text : {&result.out, &result.err}) {
     std::string plain;
     for (char c : *text)
@@ -136,6 +141,21 @@ CliResult RunCli(const std::vector<std::string>& arguments, const std::string& i
   }
 #endif
   return result;
+}
+
+#if defined(_WIN32)
+/// UTF-16 text for a failure message, other characters as '?'.
+std::string Utf16ForMessage(const std::u16string& text) {
+  std::string out;
+  for (char16_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
+  return out;
+}
+#endif
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -609,6 +629,116 @@ TEST_F(QuilletCliTest, NamesThatAreNotUtf8AreReportedNotShownEmpty) {
                             "quillet: 0 documents shown, 1 could not be read: " + path + "\n");
 }
 #endif
+
+/// Reads RFC 4180 text: records ended by CRLF, cells split at commas,
+/// quoted cells with doubled quotes and any character inside. False on
+/// anything else (a bare LF or a quote inside an unquoted cell).
+bool ParseCsv(const std::string& text, std::vector<std::vector<std::string>>* records) {
+  std::vector<std::string> record;
+  std::string cell;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '"') {
+      if (!cell.empty()) return false;
+      for (++i;; ++i) {
+        if (i >= text.size()) return false;
+        if (text[i] == '"') {
+          if (i + 1 < text.size() && text[i + 1] == '"') {
+            cell += '"';
+            ++i;
+          } else {
+            ++i;
+            break;
+          }
+        } else {
+          cell += text[i];
+        }
+      }
+    }
+    if (i >= text.size()) return false;
+    if (text[i] == ',') {
+      record.push_back(cell);
+      cell.clear();
+      ++i;
+    } else if (text.compare(i, 2, "\r\n") == 0) {
+      record.push_back(cell);
+      cell.clear();
+      records->push_back(record);
+      record.clear();
+      i += 2;
+    } else if (text[i] == '"' || text[i] == '\r' || text[i] == '\n') {
+      return false;
+    } else {
+      cell += text[i++];
+    }
+  }
+  return record.empty() && cell.empty();
+}
+
+/// A JSON value of `quillet show --json` as the CSV cell for it.
+std::string CellFromJson(const nlohmann::json& value) {
+  if (value.is_null()) return "";
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_boolean()) return value.get<bool>() ? "true" : "false";
+  return value.dump();
+}
+
+// CSV holds what JSON holds, row by row and column by column, for every
+// document of the corpus.
+TEST_F(QuilletCliTest, CsvHoldsWhatJsonHolds) {
+  const std::string corpus = CorpusDir();
+  if (!CorpusFolderExists(corpus)) GTEST_SKIP() << "no corpus at '" << corpus << "'";
+  CliResult json = RunCli({"show", "--json", "-r", corpus});
+  CliResult csv = RunCli({"show", "--csv", "-r", corpus}, "", u"", {"", {}, true});
+  EXPECT_EQ(csv.exitCode, json.exitCode);
+  EXPECT_EQ(ReplaceAll(csv.err, "\r", ""), json.err);
+  std::vector<std::vector<std::string>> records;
+  ASSERT_TRUE(ParseCsv(csv.out, &records)) << csv.out.substr(0, 2000);
+  std::vector<nlohmann::json> objects = JsonLines(json.out);
+  ASSERT_GT(objects.size(), 100u);
+  ASSERT_EQ(records.size(), objects.size() + 1);
+  const std::vector<std::string>& header = records[0];
+  ASSERT_EQ(header.size(), 35u);
+  EXPECT_EQ(header[0], "file");
+  EXPECT_EQ(header[1], "Title");
+  size_t quoted = 0;
+  for (size_t d = 0; d < objects.size(); ++d) {
+    const std::vector<std::string>& row = records[d + 1];
+    ASSERT_EQ(row.size(), header.size()) << d;
+    EXPECT_EQ(row[0], objects[d]["file"]);
+    for (size_t f = 1; f < header.size(); ++f) {
+      ASSERT_TRUE(objects[d]["fields"].contains(header[f])) << header[f];
+      EXPECT_EQ(row[f], CellFromJson(objects[d]["fields"][header[f]])) << row[0] << " " << header[f];
+      if (row[f].find_first_of(",\"\n") != std::string::npos) ++quoted;
+    }
+  }
+  // The corpus has values that need quoting, so the quoting was exercised.
+  EXPECT_GT(quoted, 0u);
+}
+
+// Commas, quotes and line breaks are quoted; --field picks the columns;
+// CSV and JSON cannot be asked for at once.
+TEST_F(QuilletCliTest, CsvQuotesWhatItMustAndTakesFields) {
+#if defined(_WIN32)
+  // No double quote can stand in a Windows file name or pass the shell.
+  const std::string path = dir_.File("report, final.docx"), title = "Sales, north";
+  const std::string pathCell = "\"" + path + "\"", titleCell = "\"Sales, north\"";
+#else
+  const std::string path = dir_.File("report, \"final\".docx"), title = "Sales, \"north\"";
+  const std::string pathCell = "\"" + ReplaceAll(path, "\"", "\"\"") + "\"", titleCell = "\"Sales, \"\"north\"\"\"";
+#endif
+  ASSERT_TRUE(WriteDocx(path, ReportDocument()));
+  ASSERT_EQ(RunCli({"set", path, "Title", title}).exitCode, 0);
+  CliResult csv = RunCli({"show", "--csv", "--field", "Title", "--field", "Comments", "--field", "Created", "--field",
+                          "Pages", "--field", "Hidden text", "--field", "Subject", path},
+                         "", u"", {"", {}, true});
+  ASSERT_EQ(csv.exitCode, 0) << csv.err;
+  EXPECT_EQ(csv.out, "file,Title,Comments,Created,Pages,Hidden text,Subject\r\n" + pathCell + "," + titleCell +
+                         ",\"First line\nSecond line\",2019-03-05T11:22:33Z,3,false,\r\n");
+  CliResult both = RunCli({"show", "--csv", "--json", path});
+  EXPECT_EQ(both.exitCode, 64);
+  EXPECT_EQ(both.out, "");
+}
 
 // ---------------------------------------------------------------- changes
 
@@ -1085,6 +1215,63 @@ TEST_F(QuilletCliTest, EveryPathEndsWithTheCodeOfItsTable) {
     EXPECT_NE(asked.out.find("Usage: quillet"), std::string::npos) << asked.out;
   }
 }
+
+#if defined(_WIN32)
+// In a console window quillet writes UTF-16, so names outside the console's
+// code page show as they are (not as the bytes of their UTF-8 form). The
+// test gives the tool a console of its own, in a code page that lacks those
+// letters, and reads back what the console shows.
+TEST_F(QuilletCliTest, AConsoleShowsNamesOutsideItsCodePage) {
+  const std::string name =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e \xCE\x96\xCF\x89\xCE\xAE.docx";  // Grüße Ζωή.docx
+  const std::string path = dir_.File(name);
+  ASSERT_TRUE(WriteDocx(path, ReportDocument()));
+
+  FreeConsole();
+  if (!AllocConsole()) GTEST_SKIP() << "no console can be had here";
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                              OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(screen, INVALID_HANDLE_VALUE);
+  SetConsoleOutputCP(850);
+  SetConsoleScreenBufferSize(screen, COORD{300, 200});
+
+  std::u16string command = U16("\"" + QuilletPath() + "\" show --field Title \"" + path + "\"");
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = screen;
+  startup.hStdError = screen;
+  PROCESS_INFORMATION process{};
+  std::vector<wchar_t> line(command.begin(), command.end());
+  line.push_back(L'\0');
+  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process));
+  WaitForSingleObject(process.hProcess, 60000);
+  DWORD exitCode = 99;
+  GetExitCodeProcess(process.hProcess, &exitCode);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  ASSERT_TRUE(GetConsoleScreenBufferInfo(screen, &info));
+  std::u16string shown;
+  for (SHORT row = 0; row <= info.dwCursorPosition.Y; ++row) {
+    std::vector<wchar_t> cells(static_cast<size_t>(info.dwSize.X));
+    DWORD read = 0;
+    ReadConsoleOutputCharacterW(screen, cells.data(), static_cast<DWORD>(cells.size()), COORD{0, row}, &read);
+    std::u16string text(cells.begin(), cells.begin() + read);
+    while (!text.empty() && text.back() == u' ') text.pop_back();
+    shown += text + u"\n";
+  }
+  CloseHandle(screen);
+  FreeConsole();
+  EXPECT_EQ(exitCode, 0u);
+  EXPECT_NE(shown.find(U16(path) + u"\n"), std::u16string::npos) << Utf16ForMessage(shown);
+  EXPECT_NE(shown.find(u"Title: Quarterly report"), std::u16string::npos) << Utf16ForMessage(shown);
+}
+#endif
 
 TEST_F(QuilletCliTest, UsageErrorsDoNotTouchTheLibrary) {
   CliResult none = RunCli({});

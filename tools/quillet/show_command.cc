@@ -26,7 +26,7 @@ struct Progress {
 void ClearProgress(Progress* progress) {
   if (!progress->shown) return;
   std::string blank = "\r" + std::string(progress->width, ' ') + "\r";
-  std::fwrite(blank.data(), 1, blank.size(), stderr);
+  WriteText(Stream::kError, blank);
   std::fflush(stderr);
   progress->shown = false;
 }
@@ -35,7 +35,7 @@ void ShowProgress(Progress* progress, size_t done, size_t total) {
   std::string line = "\rquillet: reading " + std::to_string(done + 1) + " of " + std::to_string(total);
   progress->width = std::max(progress->width, line.size());
   std::fflush(stdout);
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  WriteText(Stream::kError, line);
   std::fflush(stderr);
   progress->shown = true;
 }
@@ -57,6 +57,43 @@ nlohmann::ordered_json JsonValue(const FieldReading& value) {
       return FormatUtcIso(value.fileTime);
   }
   return nullptr;
+}
+
+/// One CSV cell: the value as in JSON (dates in UTC, numbers plain,
+/// switches true or false), empty for an empty field.
+std::string CsvValue(const FieldReading& value) {
+  switch (value.kind) {
+    case ValueKind::Empty:
+      return "";
+    case ValueKind::Text:
+    case ValueKind::Choice:
+      return value.text;
+    case ValueKind::Integer:
+      return std::to_string(value.integer);
+    case ValueKind::Floating:
+      return nlohmann::json(value.floating).dump();
+    case ValueKind::Boolean:
+      return value.boolean ? "true" : "false";
+    case ValueKind::DateTime:
+      return FormatUtcIso(value.fileTime);
+  }
+  return "";
+}
+
+/// RFC 4180: a cell holding a comma, a quote or a line break is quoted,
+/// with its quotes doubled.
+std::string CsvCell(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string out = "\"";
+  for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+/// One CSV record, ended by CRLF as RFC 4180 has it.
+std::string CsvRow(const std::vector<std::string>& cells) {
+  std::string row;
+  for (size_t i = 0; i < cells.size(); ++i) row += (i == 0 ? "" : ",") + CsvCell(cells[i]);
+  return row + "\r\n";
 }
 
 // "Name:" padded so that the values of a block start in one column; further
@@ -118,6 +155,15 @@ int RunShowCommand(const PluginApi& api, const ShowRequest& request) {
     if (problem.usage) exitCode = kExitUsage;
   }
 
+  if (request.csv) {
+    UseBinaryOutput();
+    // The header comes even when no document can be read, so that a script
+    // always finds the columns it expects.
+    std::vector<std::string> header = {"file"};
+    for (const FieldInfo* field : fields) header.push_back(field->name);
+    WriteOutput(CsvRow(header));
+  }
+
   Progress progress;
   const bool withProgress = documents.size() > kProgressThreshold && StandardErrorIsTerminal();
   bool first = true;
@@ -139,7 +185,11 @@ int RunShowCommand(const PluginApi& api, const ShowRequest& request) {
     for (const FieldInfo* field : fields) values.push_back(ReadFieldValue(api, widePath, *field));
     ClearProgress(&progress);
 
-    if (request.json) {
+    if (request.csv) {
+      std::vector<std::string> cells = {document.shownPath};
+      for (const FieldReading& value : values) cells.push_back(CsvValue(value));
+      WriteOutput(CsvRow(cells));
+    } else if (request.json) {
       nlohmann::ordered_json object;
       object["file"] = document.shownPath;
       nlohmann::ordered_json& map = object["fields"] = nlohmann::ordered_json::object();
