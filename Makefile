@@ -1,6 +1,6 @@
 # The front door. Everything installs what it needs first (scripts/install-deps
 # is idempotent), then drives the CMake presets.
-.PHONY: all deps deps-native linux win64 win32 asan tsan check demo clean bench release fuzz
+.PHONY: all deps deps-native linux win64 win32 asan tsan check demo clean bench release fuzz install uninstall
 
 all: linux
 
@@ -64,6 +64,23 @@ release: deps
 	done
 	scripts/make-release
 	scripts/check-release
+
+# quillet, the plug-in and its language file from the linux build, into
+# PREFIX/bin and PREFIX/lib/quillet (below DESTDIR when staging). Only the
+# three targets are built, not the tests; `make && sudo make install` builds
+# as the user and installs as root.
+PREFIX ?= /usr/local
+install: deps-native
+	@[ -f build/linux/build.ninja ] || cmake --preset linux >/dev/null
+	cmake --build --preset linux --target quillet Quillet quillet_lng
+	DESTDIR="$(DESTDIR)" cmake --install build/linux --prefix "$(PREFIX)"
+
+# Removes what install put there, and lib/quillet once it is empty; the
+# build is not needed.
+uninstall:
+	rm -f "$(DESTDIR)$(PREFIX)/bin/quillet" "$(DESTDIR)$(PREFIX)/lib/quillet/Quillet.wdx" \
+	  "$(DESTDIR)$(PREFIX)/lib/quillet/Quillet.lng"
+	@if [ -d "$(DESTDIR)$(PREFIX)/lib/quillet" ]; then rmdir --ignore-fail-on-non-empty "$(DESTDIR)$(PREFIX)/lib/quillet"; fi
 
 clean:
 	rm -rf build/linux build/win64 build/win32 build/asan build/tsan build/fuzz build/release-* build/bench dist
