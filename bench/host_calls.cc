@@ -5,7 +5,7 @@
 
 #include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
-#include "plugin/text_conversion.h"
+#include "text/text_codec.h"
 
 namespace {
 

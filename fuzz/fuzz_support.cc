@@ -10,7 +10,7 @@
 #include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
 #include "plugin/host_interface.h"
-#include "plugin/text_conversion.h"
+#include "text/text_codec.h"
 
 namespace fs = std::filesystem;
 

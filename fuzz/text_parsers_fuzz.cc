@@ -15,7 +15,7 @@
 #include "host/language.h"
 #include "package/package_reader.h"
 #include "platform/platform.h"
-#include "plugin/text_conversion.h"
+#include "text/text_codec.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "editing/property_writer.h"
 #include "editing/settings_patcher.h"
 #include "editing/xml_escaping.h"
-#include "plugin/text_conversion.h"
+#include "text/text_codec.h"
 #include "xml/reading_scan.h"
 #include "xml/xml_scanner.h"
 

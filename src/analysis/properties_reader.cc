@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "package/xml_parsing.h"
+#include "text/ascii.h"
 
 using tinyxml2::XMLDocument;
 using tinyxml2::XMLElement;
@@ -149,10 +150,7 @@ bool ReadOnOffElement(const XMLElement* element) {
   if (!element) return false;
   const char* value = element->Attribute("w:val");
   if (!value) return true;
-  std::string lower(value);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string lower = LowerAscii(value);
   return lower != "0" && lower != "false" && lower != "off";
 }
 

@@ -12,6 +12,8 @@
 #include "package/package_reader.h"
 #include "package/xml_parsing.h"
 #include "plugin/stop_flag.h"
+#include "text/ascii.h"
+#include "text/text_codec.h"
 #include "xml/reading_scan.h"
 
 using tinyxml2::XMLElement;
@@ -306,14 +308,10 @@ void AddPartRevisions(const RevisionData& part, RevisionData* total) {
   total->authors.insert(part.authors.begin(), part.authors.end());
 }
 
-bool StartsWithText(const std::string& text, const char* prefix) {
-  return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
 // True when NormalizePartText would leave the text as it is, so that the
 // raw bytes the revision walk reads are also what the load's rules read.
 bool IsNormalPartText(const std::string& text) {
-  if (!StartsWithText(text, "<?xml") || !IsValidUtf8(text)) return false;
+  if (!StartsWith(text, "<?xml") || !HasUtf8Form(text)) return false;
   const size_t close = text.find("?>");
   if (close == std::string::npos) return true;
   const char* utf8 = "UTF-8";
@@ -343,40 +341,6 @@ bool HiddenTextOfDocumentBytes(std::string text) {
 // memory the process already has, large enough to make the calls cheap.
 constexpr size_t kPieceSize = 256 * 1024;
 
-// IsValidUtf8 over a text that arrives in pieces.
-struct Utf8Check {
-  bool valid = true;
-  int continuations = 0;  // still expected for the current sequence
-  void Add(const char* data, size_t size) {
-    for (size_t i = 0; valid && i < size; ++i) {
-      const auto byte = static_cast<unsigned char>(data[i]);
-      if (continuations > 0) {
-        if ((byte & 0xC0) != 0x80) valid = false;
-        --continuations;
-      } else if (byte >= 0x80) {
-        if ((byte & 0xE0) == 0xC0) {
-          continuations = 1;
-        } else if ((byte & 0xF0) == 0xE0) {
-          continuations = 2;
-        } else if ((byte & 0xF8) == 0xF0) {
-          continuations = 3;
-        } else {
-          valid = false;
-        }
-      } else {
-        // ASCII runs, eight bytes at a time.
-        while (size - i > 8) {
-          uint64_t block;
-          std::memcpy(&block, data + i + 1, sizeof block);
-          if (block & 0x8080808080808080ull) break;
-          i += 8;
-        }
-      }
-    }
-  }
-  bool Valid() const { return valid && continuations == 0; }
-};
-
 // IsNormalPartText over a text that arrives in pieces: its first five bytes,
 // whether "UTF-8" stands before the first "?>", and the UTF-8 check. Only a
 // few bytes are kept between pieces, for tokens that straddle two of them.
@@ -385,7 +349,7 @@ struct NormalCheck {
   std::string carry;  // the last bytes of the text so far
   bool declarationClosed = false;
   bool utf8BeforeClose = false;
-  Utf8Check utf8;
+  Utf8FormCheck utf8;
   void Add(const char* data, size_t size) {
     utf8.Add(data, size);
     if (start.size() < 5) start.append(data, std::min(size, 5 - start.size()));
@@ -404,7 +368,7 @@ struct NormalCheck {
     carry = joined.substr(joined.size() > 4 ? joined.size() - 4 : 0);
   }
   bool Normal() const {
-    if (start.compare(0, 5, "<?xml") != 0 || start.size() < 5 || !utf8.Valid()) return false;
+    if (start.compare(0, 5, "<?xml") != 0 || start.size() < 5 || !utf8.HasUtf8Form()) return false;
     return !declarationClosed || utf8BeforeClose;
   }
 };

@@ -6,6 +6,7 @@
 #include "dialogs/dialog_templates.h"
 #include "dialogs/edit_value.h"
 #include "host/translation.h"
+#include "text/secret_wiping.h"
 
 namespace {
 
@@ -23,11 +24,6 @@ std::u16string ReadControlText(HWND dialog, int id, int capacity) {
 }
 
 void WipeControl(HWND dialog, int id) { SetDlgItemTextW(dialog, id, L""); }
-
-void Wipe(std::u16string* text) {
-  for (char16_t& c : *text) *static_cast<volatile char16_t*>(&c) = 0;
-  text->clear();
-}
 
 // The request's address needs the full pointer width: SetWindowLongW would cut
 // it on 64-bit Windows and the dialog would crash once the request lies above 4 GB.
@@ -58,7 +54,8 @@ INT_PTR CALLBACK RenameAuthorDialogProc(HWND dialog, UINT message, WPARAM wParam
       SetWindowLongPtrW(dialog, GWLP_USERDATA, lParam);
       auto* request = reinterpret_cast<RenameAuthorRequest*>(lParam);
       SetWindowTextW(dialog, W(TranslateDialogText(request->language, u"Change tracked change author name")));
-      SetTranslatedItemText(dialog, kOldAuthorLabel, request->language, u"Old author name (leave blank to rename all):");
+      SetTranslatedItemText(dialog, kOldAuthorLabel, request->language,
+                            u"Old author name (leave blank to rename all):");
       SetTranslatedItemText(dialog, kNewAuthorLabel, request->language, u"New author name:");
       SetTranslatedItemText(dialog, IDOK, request->language, u"OK");
       SetTranslatedItemText(dialog, IDCANCEL, request->language, u"Cancel");
@@ -139,7 +136,7 @@ INT_PTR CALLBACK ProtectionDialogProc(HWND dialog, UINT message, WPARAM wParam, 
           return TRUE;
         }
         request->password = password;
-        Wipe(&password);
+        WipeText(&password);
         WipeControl(dialog, kPasswordEdit);
         request->accepted = true;
         EndDialog(dialog, IDOK);

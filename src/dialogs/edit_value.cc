@@ -6,21 +6,7 @@
 #include "platform/platform.h"
 #include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
-
-namespace {
-
-// Wipes a request's secret before its memory is released.
-void Wipe(std::u16string* text) {
-  for (char16_t& c : *text) *static_cast<volatile char16_t*>(&c) = 0;
-  text->clear();
-}
-
-void Wipe(std::string* text) {
-  for (char& c : *text) *static_cast<volatile char*>(&c) = 0;
-  text->clear();
-}
-
-}  // namespace
+#include "text/secret_wiping.h"
 
 std::u16string BuildEditRequestText(const std::u16string& first, const std::u16string& second) {
   return first + u"|" + second;
@@ -42,7 +28,7 @@ void WriteEditRequest(const std::u16string& text, int fieldType, void* fieldValu
     size_t n = narrow.size() < static_cast<size_t>(maxlen) - 1 ? narrow.size() : static_cast<size_t>(maxlen) - 1;
     std::memcpy(fieldValue, narrow.data(), n);
     static_cast<char*>(fieldValue)[n] = '\0';
-    Wipe(&narrow);
+    WipeText(&narrow);
   }
 }
 
@@ -64,20 +50,19 @@ int EditFieldValue(void* parentWindow, int fieldIndex, int fieldType, void* fiel
     request.language = language;
     long long result = RunProtectionDialog(parentWindow, &request);
     if (result != 1 || !request.accepted) {
-      Wipe(&request.password);
+      WipeText(&request.password);
       return ft_fileerror;
     }
     text = BuildEditRequestText(request.restriction, request.password);
-    Wipe(&request.password);
+    WipeText(&request.password);
   }
   WriteEditRequest(text, fieldType, fieldValue, maxlen);
-  Wipe(&text);
+  WipeText(&text);
   return ft_setsuccess;
 }
 
 QUILLET_EXPORT int QUILLET_API ContentEditValueW(void* ParentWin, int FieldIndex, int UnitIndex, int FieldType,
-                                                 void* FieldValue, int maxlen, int flags,
-                                                 const char* langidentifier) {
+                                                 void* FieldValue, int maxlen, int flags, const char* langidentifier) {
   try {
     return EditFieldValue(ParentWin, FieldIndex, FieldType, FieldValue, maxlen, langidentifier);
   } catch (...) {

@@ -4,7 +4,7 @@
 #include "editing/xml_escaping.h"
 #include "package/package_reader.h"
 #include "package/package_rewriter.h"
-#include "plugin/text_conversion.h"
+#include "text/text_codec.h"
 #include "xml/xml_scanner.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
 #include "plugin/host_interface.h"
-#include "plugin/text_conversion.h"
 #include "support/docx_fixture.h"
+#include "text/text_codec.h"
 
 namespace {
 

@@ -5,9 +5,6 @@
 #include <cstdint>
 #include <string>
 
-/// Overwrites memory that held a secret, in a way the compiler keeps.
-void WipeSecret(void* data, size_t size);
-
 /// Standard base64 with padding.
 std::string EncodeBase64(const unsigned char* data, size_t size);
 

@@ -22,6 +22,7 @@
 #include "plugin/field_catalogue.h"
 #include "plugin/stop_flag.h"
 #include "plugin/text_conversion.h"
+#include "text/secret_wiping.h"
 
 namespace {
 
@@ -84,9 +85,7 @@ constexpr FieldRoute kRoutes[kLastRoutedField + 1] = {
 // Overwrites a copy of a secret when its scope ends, however it ends.
 struct WipeOnExit {
   std::u16string* text;
-  ~WipeOnExit() {
-    if (!text->empty()) WipeSecret(&(*text)[0], text->size() * sizeof(char16_t));
-  }
+  ~WipeOnExit() { WipeText(text); }
 };
 
 int ResultOf(bool ok) { return ok ? ft_setsuccess : ft_fileerror; }
@@ -269,7 +268,7 @@ bool NarrowToWide(const char* text, std::u16string* wide) {
   std::string utf8;
   if (!NarrowHostPathToUtf8(text, &utf8)) return false;
   const bool ok = Utf8ToWide(utf8, wide);
-  if (!utf8.empty()) WipeSecret(&utf8[0], utf8.size());
+  WipeText(&utf8);
   return ok;
 }
 

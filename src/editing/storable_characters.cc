@@ -2,18 +2,13 @@
 
 #include <cstdio>
 
-namespace {
-
-bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c < 0xDC00; }
-bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c < 0xE000; }
-
-}  // namespace
+#include "text/text_codec.h"
 
 // The characters the XML 1.0 Char production leaves out; every supplementary
 // character is allowed.
 bool IsStorableCharacter(char32_t c) {
   if (c < 0x20) return c == 0x09 || c == 0x0A || c == 0x0D;
-  if (c >= 0xD800 && c < 0xE000) return false;
+  if (IsSurrogate(c)) return false;
   return c != 0xFFFE && c != 0xFFFF;
 }
 
@@ -35,6 +30,6 @@ bool FindUnstorableCharacter(const std::u16string& text, char32_t* found) {
 std::string UnstorableCharacterReason(char32_t character) {
   char code[16];
   std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
-  const bool surrogate = character >= 0xD800 && character < 0xE000;
+  const bool surrogate = IsSurrogate(character);
   return std::string(code) + (surrogate ? " (an unpaired surrogate)" : "") + " cannot be stored in a document";
 }

@@ -2,27 +2,9 @@
 
 #include <cstdlib>
 
-namespace {
+#include "text/text_codec.h"
 
-void AppendUtf8(unsigned long codePoint, std::string* out) {
-  if (codePoint < 0x80) {
-    out->push_back(static_cast<char>(codePoint));
-  } else if (codePoint < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
-    out->push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-  } else if (codePoint < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-  } else if (codePoint < 0x110000) {
-    out->push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-  }
-  // Beyond Unicode: the reference vanishes rather than producing a byte
-  // sequence no reader accepts.
-}
+namespace {
 
 // A character reference counts only when strtoul consumes the whole name
 // after "#" (or "#x") and reads at least one digit.
@@ -121,7 +103,9 @@ std::string UnescapeXml(const std::string& text) {
     } else if (name == "apos") {
       out.push_back('\'');
     } else if (!name.empty() && name[0] == '#' && ReadCharacterReference(name, &codePoint)) {
-      AppendUtf8(codePoint, &out);
+      // Beyond Unicode the reference vanishes rather than producing a byte
+      // sequence no reader accepts (the check comes before the narrowing).
+      if (codePoint < 0x110000) AppendUtf8(static_cast<char32_t>(codePoint), &out);
     } else {
       out.append(text, p, q - p + 1);
     }

@@ -7,6 +7,7 @@
 #include "host/language.h"
 #include "platform/platform.h"
 #include "plugin/exports.h"
+#include "text/ascii.h"
 
 HostSettings hostSettings;
 std::mutex settingsMutex;
@@ -22,18 +23,6 @@ constexpr char kSeparator[] = "\\";
 constexpr size_t kHostPathLimit = 4096;
 constexpr char kSeparator[] = "/";
 #endif
-
-std::string LowerAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
-bool EndsWith(const std::string& text, const char* suffix) {
-  size_t length = std::strlen(suffix);
-  return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
-}
 
 }  // namespace
 

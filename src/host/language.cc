@@ -5,7 +5,8 @@
 #include "host/debug_log.h"
 #include "host/host_config.h"
 #include "platform/platform.h"
-#include "plugin/text_conversion.h"
+#include "text/ascii.h"
+#include "text/text_codec.h"
 
 namespace {
 
@@ -14,19 +15,6 @@ const char* const kLanguageSections[] = {"Configuration", "International", "TC"}
 const char* const kLanguageKeys[] = {"LanguageINI", "LanguageIni", "Language", "Lang", "LanguageFile"};
 
 constexpr size_t kIniValueCapacity = 260;
-
-std::string LowerAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
-std::u16string WidenAscii(const char* text) {
-  std::u16string wide;
-  for (; *text != '\0'; ++text) wide.push_back(static_cast<unsigned char>(*text));
-  return wide;
-}
 
 }  // namespace
 

@@ -3,7 +3,8 @@
 #include "host/debug_log.h"
 #include "host/language.h"
 #include "platform/platform.h"
-#include "plugin/text_conversion.h"
+#include "text/ascii.h"
+#include "text/text_codec.h"
 
 namespace {
 
@@ -11,13 +12,6 @@ namespace {
 const char16_t kMissingMarker[] = u"__PLUGIN_LNG_MISSING__";
 
 constexpr size_t kTranslationCapacity = 1024;
-
-std::u16string WidenAscii(const std::string& text) {
-  std::u16string wide;
-  wide.reserve(text.size());
-  for (char c : text) wide.push_back(static_cast<unsigned char>(c));
-  return wide;
-}
 
 }  // namespace
 

@@ -9,8 +9,8 @@
 
 #include "host/host_test_support.h"
 #include "platform/platform.h"
-#include "plugin/text_conversion.h"
 #include "support/docx_fixture.h"
+#include "text/text_codec.h"
 
 using host_test::ReadLogLines;
 

@@ -14,6 +14,8 @@
 #include "package/stored_entry_names.h"
 #include "package/xml_parsing.h"
 #include "platform/platform.h"
+#include "text/ascii.h"
+#include "text/text_codec.h"
 
 const char StandardXmlDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
@@ -35,26 +37,6 @@ namespace {
 
 // Size of the ZIP end-of-central-directory record, the smallest archive.
 constexpr uint64_t kSmallestArchive = 22;
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualIgnoringAsciiCase(const std::string& stored, const char* name) {
-  size_t length = std::strlen(name);
-  if (stored.size() != length) return false;
-  for (size_t i = 0; i < length; ++i) {
-    if (AsciiLower(stored[i]) != AsciiLower(name[i])) return false;
-  }
-  return true;
-}
-
-bool StartsWith(const std::string& text, const char* prefix) {
-  return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
-bool EndsWith(const std::string& text, const char* suffix) {
-  size_t length = std::strlen(suffix);
-  return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
-}
 
 bool IsNormalizedEntry(const std::string& name) {
   return name.find("docProps/") != std::string::npos || name.find("word/") != std::string::npos ||
@@ -119,7 +101,7 @@ int64_t LocatePackageEntry(const PackageArchive& archive, const char* name) {
   if (!archive.IsOpen() || !name) return -1;
   const std::vector<std::string>& names = archive.data->names;
   for (size_t i = 0; i < names.size(); ++i) {
-    if (EqualIgnoringAsciiCase(names[i], name)) return static_cast<int64_t>(i);
+    if (EqualsIgnoringAsciiCase(names[i], name)) return static_cast<int64_t>(i);
   }
   return -1;
 }
@@ -248,7 +230,7 @@ bool ReadPackagePartText(const std::string& path, const char* entryName, std::st
 void NormalizePartText(const char* entryName, std::string* text) {
   if (!entryName || !text || !IsNormalizedEntry(entryName)) return;
 
-  if (!IsValidUtf8(*text)) {
+  if (!HasUtf8Form(*text)) {
     std::string converted = ConvertAnsiToUtf8(*text);
     if (!converted.empty()) text->swap(converted);
   }
@@ -264,40 +246,6 @@ void NormalizePartText(const char* entryName, std::string* text) {
   // The test is case-sensitive on purpose: "utf-8" is replaced as well.
   if (text->substr(0, declarationEnd).find("UTF-8") != std::string::npos) return;
   text->replace(0, declarationEnd, StandardXmlDeclaration);
-}
-
-bool IsValidUtf8(const std::string& bytes) {
-  size_t i = 0;
-  const size_t size = bytes.size();
-  while (i < size) {
-    // Parts are mostly ASCII: eight bytes at a time while none has its top bit.
-    while (size - i >= 8) {
-      uint64_t block;
-      std::memcpy(&block, bytes.data() + i, sizeof block);
-      if (block & 0x8080808080808080ull) break;
-      i += 8;
-    }
-    if (i >= size) break;
-    unsigned char lead = static_cast<unsigned char>(bytes[i]);
-    size_t length;
-    if (lead < 0x80) {
-      length = 1;
-    } else if ((lead & 0xE0) == 0xC0) {
-      length = 2;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4;
-    } else {
-      return false;
-    }
-    if (length > size - i) return false;
-    for (size_t k = 1; k < length; ++k) {
-      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += length;
-  }
-  return true;
 }
 
 std::string ConvertAnsiToUtf8(const std::string& bytes) { return ConvertLegacyTextToUtf8(bytes); }

@@ -77,9 +77,6 @@ bool ReadArchivePartText(const PackageArchive& archive, const char* entryName, s
 /// bytes of the named entry in place.
 void NormalizePartText(const char* entryName, std::string* text);
 
-/// Structural UTF-8 check (lead bytes and continuation bytes only).
-bool IsValidUtf8(const std::string& bytes);
-
 /// Legacy single-byte text to UTF-8 through the platform; empty on failure.
 std::string ConvertAnsiToUtf8(const std::string& bytes);
 

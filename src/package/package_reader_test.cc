@@ -59,27 +59,6 @@ TEST(PackageReader, NormalizesPartText) {
   EXPECT_EQ(untouched, "<a/>");
 }
 
-TEST(PackageReader, ChecksUtf8Structure) {
-  const std::vector<std::pair<std::string, bool>> cases = {
-      {"", true},
-      {"plain", true},
-      {"caf\xC3\xA9", true},
-      {"\xE2\x82\xAC", true},
-      {"\xF0\x9F\x98\x80", true},
-      {"\xC0\x80", true},  // overlong forms are not looked for
-      {"caf\xE9", false},
-      {"\xC3", false},
-      {"\xE2\x82", false},
-      {"\x80", false},
-      {"\xE2\x28\xA1", false},
-      {"\xF8\x88\x80\x80\x80", false},
-      {"\xFF", false},
-  };
-  for (const auto& [bytes, valid] : cases) {
-    EXPECT_EQ(IsValidUtf8(bytes), valid) << "bytes of size " << bytes.size();
-  }
-}
-
 TEST(PackageReader, ReadsEntriesAndNormalizedText) {
   TempDir dir;
   std::string path = dir.File("a.docx");

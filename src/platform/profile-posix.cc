@@ -8,6 +8,8 @@
 
 #include "platform/platform.h"
 #include "platform/regular_file-posix.h"
+#include "text/ascii.h"
+#include "text/text_codec.h"
 
 namespace {
 
@@ -29,58 +31,6 @@ bool ReadWholeFile(const std::string& path, std::string* bytes) {
   return ok;
 }
 
-void AppendUtf16(char32_t c, std::u16string* out) {
-  if (c < 0x10000) {
-    out->push_back(static_cast<char16_t>(c));
-  } else {
-    c -= 0x10000;
-    out->push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-    out->push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-  }
-}
-
-// Lenient: a broken sequence becomes U+FFFD and decoding goes on.
-std::u16string DecodeUtf8(const std::string& bytes, size_t start) {
-  std::u16string out;
-  out.reserve(bytes.size());
-  size_t i = start;
-  while (i < bytes.size()) {
-    const unsigned char lead = static_cast<unsigned char>(bytes[i]);
-    if (lead < 0x80) {
-      out.push_back(lead);
-      ++i;
-      continue;
-    }
-    size_t extra;
-    char32_t c;
-    char32_t minimum;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      extra = 1, c = lead & 0x1F, minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      extra = 2, c = lead & 0x0F, minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      extra = 3, c = lead & 0x07, minimum = 0x10000;
-    } else {
-      out.push_back(0xFFFD);
-      ++i;
-      continue;
-    }
-    size_t used = 1;
-    while (used <= extra && i + used < bytes.size() && (static_cast<unsigned char>(bytes[i + used]) & 0xC0) == 0x80) {
-      c = (c << 6) | (static_cast<unsigned char>(bytes[i + used]) & 0x3F);
-      ++used;
-    }
-    if (used != extra + 1 || c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-      out.push_back(0xFFFD);
-      i += used;
-      continue;
-    }
-    AppendUtf16(c, &out);
-    i += used;
-  }
-  return out;
-}
-
 std::u16string DecodeProfileText(const std::string& bytes) {
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
       static_cast<unsigned char>(bytes[1]) == 0xFE) {
@@ -94,7 +44,10 @@ std::u16string DecodeProfileText(const std::string& bytes) {
   }
   const bool utf8Bom = bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF &&
                        static_cast<unsigned char>(bytes[1]) == 0xBB && static_cast<unsigned char>(bytes[2]) == 0xBF;
-  return DecodeUtf8(bytes, utf8Bom ? 3 : 0);
+  // Lenient: a broken sequence becomes U+FFFD and decoding goes on.
+  std::u16string out;
+  AppendUtf8AsUtf16(std::string_view(bytes).substr(utf8Bom ? 3 : 0), &out);
+  return out;
 }
 
 // The Windows reader also counts Ctrl-Z (an old end-of-file mark) as a blank.
@@ -106,16 +59,6 @@ std::u16string Trim(const std::u16string& text, size_t begin, size_t end) {
   while (begin < end && IsBlank(text[begin])) ++begin;
   while (end > begin && IsBlank(text[end - 1])) --end;
   return text.substr(begin, end - begin);
-}
-
-char16_t LowerAscii(char16_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<char16_t>(c - 'A' + 'a') : c; }
-
-bool SameName(const std::u16string& a, const std::u16string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
 }
 
 // One pair of matching quotes around the whole value is dropped.
@@ -144,14 +87,14 @@ Lookup FindValue(const std::u16string& text, const std::u16string& section, cons
       const size_t close = line.rfind(']');
       if (close != std::u16string::npos) {
         if (inSection) return Lookup::kMissing;
-        inSection = SameName(Trim(line, 1, close), section);
+        inSection = EqualsIgnoringAsciiCase(Trim(line, 1, close), section);
         continue;
       }
     }
     if (!inSection) continue;
     const size_t equals = line.find('=');
     const std::u16string name = Trim(line, 0, equals == std::u16string::npos ? line.size() : equals);
-    if (!SameName(name, key)) continue;
+    if (!EqualsIgnoringAsciiCase(name, key)) continue;
     if (equals == std::u16string::npos) return Lookup::kKeyWithoutValue;
     *value = Trim(line, equals + 1, line.size());
     return Lookup::kFound;

@@ -8,18 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-
-namespace {
-
-bool Utf8ToWidePath(const std::string& path, std::wstring* wide) {
-  if (path.empty()) return false;
-  const int length = MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-  if (length <= 0) return false;
-  wide->assign(static_cast<size_t>(length), L'\0');
-  return MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), &(*wide)[0], length) == length;
-}
-
-}  // namespace
+#include "platform/wide_path-win32.h"
 
 std::u16string ReadProfileString(const std::string& path, const std::u16string& section, const std::u16string& key,
                                  const std::u16string& fallback, size_t capacity) {
@@ -29,7 +18,7 @@ std::u16string ReadProfileString(const std::string& path, const std::u16string& 
 
   // An empty or unconvertible name would send the reader to win.ini.
   std::wstring widePath;
-  if (!Utf8ToWidePath(path, &widePath)) {
+  if (path.empty() || !ToWide(path, &widePath)) {
     return fallback.substr(0, capacity - 1);
   }
 

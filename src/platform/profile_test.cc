@@ -4,8 +4,8 @@
 
 #include "host/host_test_support.h"
 #include "platform/platform.h"
-#include "plugin/text_conversion.h"
 #include "support/docx_fixture.h"
+#include "text/text_codec.h"
 
 namespace {
 
@@ -98,6 +98,17 @@ TEST(ReadProfileString, ReadsUtf8WithOrWithoutAByteOrderMark) {
   ASSERT_TRUE(WriteFileBytes(dir.File("marked.ini"), "\xEF\xBB\xBF" + text));
   EXPECT_EQ(ReadProfileString(dir.File("plain.ini"), u"pol", u"Error", u"", 260), u"Błąd");
   EXPECT_EQ(ReadProfileString(dir.File("marked.ini"), u"pol", u"Error", u"", 260), u"Błąd");
+}
+
+// Broken sequences follow the codec's one rule: a U+FFFD for each byte of an
+// overlong form, one for a sequence cut short; the line goes on after them.
+TEST(ReadProfileString, ReplacesBrokenUtf8AsTheCodecDoes) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFileBytes(dir.File("broken.ini"),
+                             "[pol]\nError=a\xC0\xAF"
+                             "b\xE2\x82 c\nNext=d\n"));
+  EXPECT_EQ(ReadProfileString(dir.File("broken.ini"), u"pol", u"Error", u"", 260), u"a\uFFFD\uFFFDb\uFFFD c");
+  EXPECT_EQ(ReadProfileString(dir.File("broken.ini"), u"pol", u"Next", u"", 260), u"d");
 }
 #endif
 

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "text/text_codec.h"
 
 namespace {
 
@@ -11,19 +12,6 @@ const char16_t kCp1252High[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
-
-void AppendUtf8(char32_t c, std::string* out) {
-  if (c < 0x80) {
-    out->push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
 
 }  // namespace
 
@@ -48,23 +36,10 @@ bool NarrowHostPathToUtf8(const char* name, std::string* path) {
 }
 
 bool Utf16ToHostNarrow(const std::u16string& text, std::string* out) {
-  // The narrow code page of a Linux host is UTF-8.
+  // The narrow code page of a Linux host is UTF-8; a lone surrogate has no
+  // narrow form and becomes the code page's default character, as on Windows.
   std::string result;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c == 0) break;
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-      result.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      result.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      result.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      result.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-      continue;
-    }
-    if (c >= 0xD800 && c < 0xE000) c = '?';  // a lone surrogate has no narrow form
-    AppendUtf8(c, &result);
-  }
+  AppendUtf16AsUtf8(std::u16string_view(text.c_str()), &result, U'?');
   *out = std::move(result);
   return true;
 }

@@ -1,23 +1,24 @@
 #include "platform/platform.h"
 #include "platform/wide_path-win32.h"
+#include "text/text_codec.h"
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows wide characters are UTF-16 units");
 
 bool ToWide(const std::string& utf8, std::wstring* wide) {
   wide->clear();
-  if (utf8.empty()) return true;
-  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  if (n <= 0) return false;
-  wide->resize(static_cast<size_t>(n));
-  return MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &(*wide)[0], n) == n;
+  // A path with a broken sequence would name some other file.
+  if (!IsValidUtf8(utf8)) return false;
+  std::u16string units;
+  AppendUtf8AsUtf16(utf8, &units);
+  wide->assign(units.begin(), units.end());
+  return true;
 }
 
 std::string FromWide(const wchar_t* wide, int length) {
   if (!wide) return "";
   if (length < 0) length = static_cast<int>(wcslen(wide));
-  if (length == 0) return "";
-  int n = WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return "";
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide, length, &out[0], n, nullptr, nullptr);
+  std::string out;
+  AppendUtf16AsUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(wide), static_cast<size_t>(length)), &out);
   return out;
 }
 

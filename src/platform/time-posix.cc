@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/platform.h"
+#include "text/text_codec.h"
 
 namespace {
 
@@ -30,24 +31,10 @@ bool FormatWith(const SystemTime& time, const char* format, std::u16string* text
   size_t n = user ? strftime_l(buffer, sizeof buffer, format, &t, user) : strftime(buffer, sizeof buffer, format, &t);
   if (user) freelocale(user);
   if (n == 0) return false;
-  // Locale output may be non-ASCII (month names); it is UTF-8 in a UTF-8 locale.
-  std::string utf8(buffer, n);
+  // Locale output may be non-ASCII (month names); it is UTF-8 in a UTF-8
+  // locale, and a byte of another code page becomes U+FFFD.
   std::u16string wide;
-  for (size_t i = 0; i < utf8.size();) {
-    unsigned char c = static_cast<unsigned char>(utf8[i]);
-    char32_t cp = c;
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    if (extra) cp = c & (0x3F >> extra);
-    for (int k = 1; k <= extra && i + k < utf8.size(); ++k) cp = (cp << 6) | (utf8[i + k] & 0x3F);
-    i += 1 + extra;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      wide.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      wide.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      wide.push_back(static_cast<char16_t>(cp));
-    }
-  }
+  AppendUtf8AsUtf16(std::string_view(buffer, n), &wide);
   *text = wide;
   return true;
 }
@@ -71,8 +58,6 @@ bool UtcFileTimeToLocal(uint64_t utc, SystemTime* local) {
   return true;
 }
 
-bool FormatLocaleShortDate(const SystemTime& time, std::u16string* text) {
-  return FormatWith(time, "%x", text);
-}
+bool FormatLocaleShortDate(const SystemTime& time, std::u16string* text) { return FormatWith(time, "%x", text); }
 
 bool FormatLocaleTime(const SystemTime& time, std::u16string* text) { return FormatWith(time, "%X", text); }

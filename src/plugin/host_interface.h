@@ -2,6 +2,7 @@
 // calling convention of its exports.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Exports use WINAPI (stdcall) on 32-bit Windows and the C convention
@@ -62,14 +63,25 @@ constexpr int contst_readnewdir = 1;
 constexpr int contst_refreshpressed = 2;
 constexpr int contst_showhint = 4;
 
-/// The record of ContentSetDefaultParams. Windows hosts pass a 260-byte name;
-/// Linux hosts of the same interface a 4096-byte one, so only `size` tells
-/// how much of the name may be read.
+#if defined(_WIN32)
+/// The name field of the default-parameter record: MAX_PATH on Windows.
+constexpr size_t kHostIniNameSize = 260;
+/// The whole record as a Windows host passes it.
+constexpr size_t kHostParamsSize = 272;
+#else
+/// Linux hosts of the same interface use a PATH_MAX name field.
+constexpr size_t kHostIniNameSize = 4096;
+constexpr size_t kHostParamsSize = 4108;
+#endif
+
+/// The record of ContentSetDefaultParams, as long as this platform's hosts
+/// pass it. A caller may still pass a shorter one: only `size` tells how much
+/// of the name may be read.
 struct ContentDefaultParamStruct {
   int32_t size;
   uint32_t PluginInterfaceVersionLow;
   uint32_t PluginInterfaceVersionHi;
-  char DefaultIniName[260];
+  char DefaultIniName[kHostIniNameSize];
 };
 
 /// Offset of DefaultIniName inside the record.
@@ -80,3 +92,14 @@ struct HostFileTime {
   uint32_t dwLowDateTime;
   uint32_t dwHighDateTime;
 };
+
+// The hosts lay these out as C structures of their own: the same sizes and
+// offsets on every target, or values land in the wrong bytes.
+static_assert(offsetof(ContentDefaultParamStruct, size) == 0, "the record begins with its size");
+static_assert(offsetof(ContentDefaultParamStruct, PluginInterfaceVersionLow) == 4, "version low at 4");
+static_assert(offsetof(ContentDefaultParamStruct, PluginInterfaceVersionHi) == 8, "version high at 8");
+static_assert(offsetof(ContentDefaultParamStruct, DefaultIniName) == kDefaultIniNameOffset, "the name at 12");
+static_assert(sizeof(ContentDefaultParamStruct) == kHostParamsSize, "272 bytes on Windows, 4108 on Linux");
+static_assert(sizeof(HostFileTime) == 8 && offsetof(HostFileTime, dwHighDateTime) == 4, "FILETIME is two halves");
+static_assert(sizeof(HostChar) == 2, "wide strings are 16-bit units");
+static_assert(sizeof(int) == 4, "the exports' int arguments and numeric values are 32-bit");

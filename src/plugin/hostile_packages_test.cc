@@ -21,10 +21,10 @@
 #include "package/package_reader.h"
 #include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
-#include "plugin/text_conversion.h"
 #include "support/docx_fixture.h"
 #include "support/peak_memory.h"
 #include "support/sanitizers.h"
+#include "text/text_codec.h"
 
 namespace {
 

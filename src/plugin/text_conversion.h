@@ -1,19 +1,11 @@
-// Conversions between the host's strings and the plug-in's UTF-8.
+// The host's strings as the plug-in reads them. UTF-8 <-> UTF-16 itself is
+// the codec's (text/text_codec.h), which this header brings along.
 #pragma once
 
 #include <string>
 
 #include "plugin/host_interface.h"
-
-/// UTF-8 (up to its first NUL) to UTF-16; invalid sequences become U+FFFD.
-bool Utf8ToWide(const std::string& text, std::u16string* wide);
-
-/// UTF-16 (up to its first NUL) to UTF-8; a lone surrogate becomes U+FFFD.
-std::string WideToUtf8(const std::u16string& text);
-
-/// Appends one code point in UTF-8 form; a surrogate code point gets the
-/// three-byte form of its own value (which no valid UTF-8 holds).
-void AppendUtf8(char32_t c, std::string* out);
+#include "text/text_codec.h"
 
 /// Length of a NUL-terminated UTF-16 string.
 size_t WideLength(const HostChar* text);

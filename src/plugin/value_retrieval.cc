@@ -57,7 +57,7 @@ int DeliverText(const std::string& text, void* fieldValue, int maxlen, Narrownes
     size_t n = wide.size();
     if (n > static_cast<size_t>(capacity - 1)) n = static_cast<size_t>(capacity - 1);
     // Never end on the first half of a surrogate pair.
-    if (n > 0 && n < wide.size() && wide[n - 1] >= 0xD800 && wide[n - 1] < 0xDC00) --n;
+    if (n > 0 && n < wide.size() && IsHighSurrogate(wide[n - 1])) --n;
     char16_t* out = static_cast<char16_t*>(fieldValue);
     std::memcpy(out, wide.data(), n * sizeof(char16_t));
     out[n] = u'\0';

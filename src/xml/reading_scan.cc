@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "text/ascii.h"
 #include "xml/xml_characters.h"
 
 // The rules below follow what tinyxml2 9 does when it parses: names start
@@ -42,10 +43,6 @@ const char* SkipName(const char* p, const char* end) {
   ++p;
   while (p < end && IsNameChar(*p)) ++p;
   return p;
-}
-
-bool StartsWith(const char* p, const char* end, const char* token, size_t length) {
-  return static_cast<size_t>(end - p) >= length && std::memcmp(p, token, length) == 0;
 }
 
 // First occurrence of token in [p, end), or null.
@@ -223,7 +220,7 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
     p = SkipSpace(p, end);
     // Enough to see a byte order mark and what follows it.
     if (!last && end - p < 4) return needMore(p);
-    if (StartsWith(p, end, "\xEF\xBB\xBF", 3)) p += 3;
+    if (StartsWith(p, end, "\xEF\xBB\xBF")) p += 3;
     if (p >= end) return XmlScanOutcome::kUndecided;  // empty: an error for tinyxml2
     state->place = Place::kDocument;
   }
@@ -241,14 +238,14 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
         }
         if (*p != '<') return XmlScanOutcome::kUndecided;
         if (!last && end - p < 9) return needMore(p);
-        if (StartsWith(p, end, "<?", 2)) {
+        if (StartsWith(p, end, "<?")) {
           if (!state->onlyDeclarations) return XmlScanOutcome::kUndecided;
           const char* close = Find(p + 2, end, "?>", 2);
           if (!close) return needMore(p);
           p = close + 2;
           continue;
         }
-        if (StartsWith(p, end, "<!--", 4)) {
+        if (StartsWith(p, end, "<!--")) {
           const char* close = Find(p + 4, end, "-->", 3);
           if (!close) return needMore(p);
           state->onlyDeclarations = false;
@@ -318,10 +315,10 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
         }
         if (*q == '!') {
           if (!last && end - lt < 9) return needMore(lt);
-          if (StartsWith(lt, end, "<!--", 4)) {
+          if (StartsWith(lt, end, "<!--")) {
             state->skipTerminator = "-->";
             p = lt + 4;
-          } else if (StartsWith(lt, end, "<![CDATA[", 9)) {
+          } else if (StartsWith(lt, end, "<![CDATA[")) {
             state->skipTerminator = "]]>";
             p = lt + 9;
           } else {

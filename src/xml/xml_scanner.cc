@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "text/ascii.h"
 #include "xml/xml_characters.h"
 
 namespace {
@@ -10,10 +11,6 @@ namespace {
 // document nested a hundred deep, so a deeper part reads as empty anyway;
 // the bound keeps a hostile part from growing the stack without end.
 constexpr size_t kDeepestElement = 1000;
-
-bool StartsWithAt(const std::string& text, size_t at, const char* prefix) {
-  return text.compare(at, std::strlen(prefix), prefix) == 0;
-}
 
 // Offset of terminator at or after from; npos when it is missing or a NUL
 // byte comes first (tinyxml2 reads a part only up to its first NUL).
@@ -55,13 +52,13 @@ bool ReadDeclaration(const std::string& text, size_t offset, XmlToken* token) {
       p = close + 1;
       continue;
     }
-    if (inSubset && StartsWithAt(text, p, "<!--")) {
+    if (inSubset && StartsWith(std::string_view(text).substr(p), "<!--")) {
       const size_t close = FindTerminator(text, p + 4, "-->");
       if (close == std::string::npos) return false;
       p = close + 3;
       continue;
     }
-    if (inSubset && StartsWithAt(text, p, "<?")) {
+    if (inSubset && StartsWith(std::string_view(text).substr(p), "<?")) {
       const size_t close = FindTerminator(text, p + 2, "?>");
       if (close == std::string::npos) return false;
       p = close + 2;
@@ -166,16 +163,16 @@ bool ReadXmlToken(const std::string& text, size_t offset, XmlToken* token, std::
     token->end = p;
     return true;
   }
-  if (StartsWithAt(text, offset, "<?")) {
+  if (StartsWith(std::string_view(text).substr(offset), "<?")) {
     return ReadDelimited(text, offset + 2, "?>", XmlTokenKind::kProcessingInstruction, token);
   }
-  if (StartsWithAt(text, offset, "<!--")) {
+  if (StartsWith(std::string_view(text).substr(offset), "<!--")) {
     return ReadDelimited(text, offset + 4, "-->", XmlTokenKind::kComment, token);
   }
-  if (StartsWithAt(text, offset, "<![CDATA[")) {
+  if (StartsWith(std::string_view(text).substr(offset), "<![CDATA[")) {
     return ReadDelimited(text, offset + 9, "]]>", XmlTokenKind::kCData, token);
   }
-  if (StartsWithAt(text, offset, "<!")) return ReadDeclaration(text, offset, token);
+  if (StartsWith(std::string_view(text).substr(offset), "<!")) return ReadDeclaration(text, offset, token);
   return ReadTag(text, offset, token, attributes);
 }
 

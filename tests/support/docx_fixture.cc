@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "platform/platform.h"
-#include "plugin/text_conversion.h"
+#include "text/text_codec.h"
 
 namespace fs = std::filesystem;
 

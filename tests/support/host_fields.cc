@@ -3,8 +3,8 @@
 #include "analysis/document_cache.h"
 #include "plugin/exports.h"
 #include "plugin/host_interface.h"
-#include "plugin/text_conversion.h"
 #include "support/docx_fixture.h"
+#include "text/text_codec.h"
 
 int SetTextFieldAsHost(const std::string& path, int field, const std::string& text) {
   std::u16string wide = U16(text);
