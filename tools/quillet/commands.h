@@ -12,6 +12,8 @@ int RunFieldsCommand(const PluginApi& api, bool json);
 /// What `quillet show` was asked for.
 struct ShowRequest {
   bool json = false;
+  bool csv = false;  // one header row, then one row per document
+  bool utc = false;  // text output: dates in UTC rather than local time
   bool recursive = false;
   std::vector<std::string> fieldNames;  // empty: every field
   std::vector<std::string> paths;

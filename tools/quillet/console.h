@@ -7,6 +7,18 @@
 /// Makes standard output and error carry UTF-8 to a console.
 void PrepareConsole();
 
+/// The two streams the tool writes to.
+enum class Stream { kOutput, kError };
+
+/// Makes standard output carry bytes exactly as written: no line-end
+/// translation of a Windows text stream (CSV has its own CRLF).
+void UseBinaryOutput();
+
+/// Writes UTF-8 text to standard output or error. A Windows console is
+/// given the text as UTF-16 (WriteConsoleW), whatever its code page; a
+/// pipe, a file or a POSIX terminal gets the UTF-8 bytes.
+void WriteText(Stream stream, const std::string& text);
+
 /// Whether standard error is a terminal (progress is shown only there).
 bool StandardErrorIsTerminal();
 

@@ -103,3 +103,13 @@ std::string FieldTypeName(int fieldType) {
 }
 
 bool IsEditable(const FieldInfo& field) { return (field.flags & contflags_edit) != 0; }
+
+std::string ChangedBy(const FieldInfo& field) {
+  // The two fields whose new value is a request, not a value: a protection
+  // with its password, and an author renaming.
+  constexpr int kProtectionField = 23, kAuthorsField = 28;
+  if (!IsEditable(field)) return "no";
+  if (field.index == kProtectionField) return "protect";
+  if (field.index == kAuthorsField) return "rename-author";
+  return "value";
+}

@@ -29,3 +29,8 @@ std::string FieldTypeName(int fieldType);
 
 /// Whether the plug-in accepts new values for the field.
 bool IsEditable(const FieldInfo& field);
+
+/// How quillet changes the field: "value" (quillet set), "protect" and
+/// "rename-author" (the fields the plug-in changes through requests of
+/// their own), or "no".
+std::string ChangedBy(const FieldInfo& field);

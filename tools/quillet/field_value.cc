@@ -85,7 +85,7 @@ FieldReading ReadFieldValue(const PluginApi& api, const std::u16string& file, co
   }
 }
 
-std::string DisplayText(const FieldReading& value, const FieldInfo& field) {
+std::string DisplayText(const FieldReading& value, const FieldInfo& field, bool utc) {
   std::string text;
   switch (value.kind) {
     case ValueKind::Empty:
@@ -96,7 +96,7 @@ std::string DisplayText(const FieldReading& value, const FieldInfo& field) {
     case ValueKind::Boolean:
       return value.boolean ? "yes" : "no";
     case ValueKind::DateTime:
-      return FormatLocalDateTime(value.fileTime);
+      return utc ? FormatUtcIso(value.fileTime) : FormatLocalDateTime(value.fileTime);
     case ValueKind::Integer:
       text = std::to_string(value.integer);
       break;

@@ -24,6 +24,7 @@ struct FieldReading {
 /// Long texts are asked again with a larger buffer rather than shown cut.
 FieldReading ReadFieldValue(const PluginApi& api, const std::u16string& file, const FieldInfo& field);
 
-/// The value as a person reads it: dates in local time, booleans yes/no,
-/// numbers with their unit; "" when empty.
-std::string DisplayText(const FieldReading& value, const FieldInfo& field);
+/// The value as a person reads it: dates in local time with their offset
+/// (in UTC, as "2019-03-05T11:22:33Z", with `utc`), booleans yes/no, numbers
+/// with their unit; "" when empty.
+std::string DisplayText(const FieldReading& value, const FieldInfo& field, bool utc = false);

@@ -32,6 +32,7 @@ int RunFieldsCommand(const PluginApi& api, bool json) {
       if (!field.unit.empty()) row["unit"] = field.unit;
       if (!field.choices.empty()) row["choices"] = field.choices;
       row["editable"] = IsEditable(field);
+      row["change"] = ChangedBy(field);
       list.push_back(row);
     }
     WriteOutput(list.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
@@ -44,12 +45,12 @@ int RunFieldsCommand(const PluginApi& api, bool json) {
     typeWidth = std::max(typeWidth, FieldTypeName(field.fieldType).size());
   }
   std::string out = Padded("#", 3) + "  " + Padded("Name", nameWidth) + "  " + Padded("Type", typeWidth) +
-                    "  Editable  Unit or choices\n";
+                    "  Changed by     Unit or choices\n";
   for (const FieldInfo& field : fields) {
     std::string index = std::to_string(field.index);
     std::string line = std::string(index.size() < 3 ? 3 - index.size() : 0, ' ') + index + "  " +
                        Padded(field.name, nameWidth) + "  " + Padded(FieldTypeName(field.fieldType), typeWidth) + "  " +
-                       Padded(IsEditable(field) ? "yes" : "no", 8) + "  " + UnitsColumn(field);
+                       Padded(ChangedBy(field), 13) + "  " + UnitsColumn(field);
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out += line + "\n";
   }

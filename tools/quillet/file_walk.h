@@ -15,6 +15,7 @@ struct DocumentFile {
 struct PathProblem {
   std::string path;
   std::string reason;
+  bool usage = false;  // a mistake on the command line (a folder without -r)
 };
 
 /// Files are taken as named; folders are walked, with `recursive` only, for

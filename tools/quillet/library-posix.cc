@@ -2,6 +2,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -60,6 +61,12 @@ std::string EnvironmentVariable(const char* name) {
 }
 
 void PrepareConsole() {}
+
+void UseBinaryOutput() {}
+
+void WriteText(Stream stream, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stream == Stream::kError ? stderr : stdout);
+}
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 

@@ -1,5 +1,8 @@
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -146,6 +149,37 @@ bool IsConsole(DWORD which) {
   return GetConsoleMode(GetStdHandle(which), &mode) != 0;
 }
 }  // namespace
+
+void UseBinaryOutput() {
+  std::fflush(stdout);
+  _setmode(_fileno(stdout), _O_BINARY);
+}
+
+void WriteText(Stream stream, const std::string& text) {
+  FILE* file = stream == Stream::kError ? stderr : stdout;
+  const DWORD which = stream == Stream::kError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE;
+  if (!IsConsole(which)) {
+    std::fwrite(text.data(), 1, text.size(), file);
+    return;
+  }
+  // A console shows UTF-8 bytes only in code page 65001, and even there
+  // older consoles split characters across writes; UTF-16 is its own form.
+  std::fflush(file);
+  const std::u16string wide = Utf8ToUtf16(text);
+  HANDLE handle = GetStdHandle(which);
+  size_t done = 0;
+  while (done < wide.size()) {
+    // Bounded writes: a console refuses very large ones.
+    DWORD chunk = static_cast<DWORD>(std::min<size_t>(wide.size() - done, 8192));
+    // Never split a surrogate pair between two writes.
+    if (done + chunk < wide.size() && wide[done + chunk - 1] >= 0xD800 && wide[done + chunk - 1] < 0xDC00) --chunk;
+    DWORD written = 0;
+    if (!WriteConsoleW(handle, reinterpret_cast<const wchar_t*>(wide.data() + done), chunk, &written, nullptr) ||
+        written == 0)
+      break;
+    done += written;
+  }
+}
 
 bool StandardErrorIsTerminal() { return IsConsole(STD_ERROR_HANDLE); }
 

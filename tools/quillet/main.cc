@@ -1,6 +1,7 @@
 #include "quillet/main.h"
 
 #include <CLI/CLI.hpp>
+#include <cstdio>
 #include <filesystem>
 
 #include "quillet/commands.h"
@@ -40,12 +41,29 @@ bool LoadChosenPlugin(const std::string& option, PluginLibrary* library, std::st
   return false;
 }
 
+/// The first argument that is neither an option of quillet itself nor its
+/// value: the command the user means; "" when there is none.
+std::string CommandWord(const std::vector<std::string>& arguments) {
+  for (size_t i = 1; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "--plugin") {
+      ++i;
+    } else if (argument.empty() || argument[0] != '-') {
+      return argument;
+    }
+  }
+  return "";
+}
+
 }  // namespace
 
 int RunQuillet(const std::vector<std::string>& arguments) {
   PrepareConsole();
 
-  CLI::App app{"Shows and changes the metadata of Word .docx files through the Quillet plug-in.", "quillet"};
+  CLI::App app{
+      "Shows and changes the metadata of Word documents and templates (.docx, .docm, .dotx, .dotm) through the Quillet "
+      "plug-in.",
+      "quillet"};
   // Paths such as /tmp/x.docx are paths, not Windows-style options.
   app.allow_windows_style_options(false);
   app.set_version_flag("--version", std::string("quillet ") + QUILLET_VERSION);
@@ -62,18 +80,25 @@ int RunQuillet(const std::vector<std::string>& arguments) {
 
   ShowRequest show;
   CLI::App* showCommand = app.add_subcommand("show", "Show the fields of documents");
-  showCommand->add_flag("--json", show.json, "One JSON object per document and line; dates in UTC");
   showCommand->add_option("--field", show.fieldNames, "A field by name or index (repeatable); default: all")
       ->allow_extra_args(false);
+  CLI::Option* csvFlag = showCommand->add_flag(
+      "--csv", show.csv, "One CSV row per document under a header of field names (RFC 4180, UTF-8; dates in UTC)");
+  showCommand->add_flag("--json", show.json, "One JSON object per document and line; dates in UTC")->excludes(csvFlag);
+  showCommand->add_flag("--utc", show.utc, "Dates in UTC (as in --json) rather than local time with its offset");
   showCommand->add_flag("-r,--recursive", show.recursive, "Walk folders for their .docx files");
   showCommand->add_option("paths", show.paths, "Documents and folders")->required();
 
   std::string setPath, setField, setValue;
+  bool setClear = false;
   CLI::App* setCommand = app.add_subcommand(
-      "set", "Change one field; dates in ISO 8601 (local time unless a zone is given), choices by their text");
+      "set",
+      "Change one field; dates in ISO 8601 or as 2019:03:05 11:22:33 (local time unless an offset or Z is given), "
+      "choices by their text");
   setCommand->add_option("path", setPath, "The document")->required();
   setCommand->add_option("field", setField, "The field, by name or index")->required();
-  setCommand->add_option("value", setValue, "The new value")->required();
+  setCommand->add_option("value", setValue, "The new value (\"\" empties a text)");
+  setCommand->add_flag("--clear", setClear, "Empty the field (the same as the value \"\")");
 
   std::string protectPath, protectKind;
   CLI::App* protectCommand = app.add_subcommand(
@@ -92,13 +117,47 @@ int RunQuillet(const std::vector<std::string>& arguments) {
   renameCommand->add_flag("--all", renameAll, "Give every author the new name");
   renameCommand->add_option("names", renameNames, "OLD NEW, or NEW with --all")->required()->expected(1, 2);
 
+  // A bare "quillet" is a mistake too: the usage goes where mistakes go.
+  if (arguments.size() <= 1) {
+    const std::string usage = app.help();
+    WriteText(Stream::kError, usage);
+    return kExitUsage;
+  }
+  // CLI11 would call a misspelt command a missing one; it is named instead.
+  const std::string command = CommandWord(arguments);
+  if (!command.empty()) {
+    std::string known;
+    bool found = false;
+    for (const CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) {
+      known += (known.empty() ? "" : ", ") + sub->get_name();
+      found = found || sub->get_name() == command;
+    }
+    if (!found) {
+      ReportMessage("'" + command + "' is not a command (one of: " + known + "; see 'quillet --help')");
+      return kExitUsage;
+    }
+  }
+
   std::vector<const char*> argv;
   for (const std::string& argument : arguments) argv.push_back(argument.c_str());
   try {
     app.parse(static_cast<int>(argv.size()), argv.data());
+  } catch (const CLI::CallForHelp& help) {
+    return app.exit(help);
+  } catch (const CLI::CallForAllHelp& help) {
+    return app.exit(help);
+  } catch (const CLI::CallForVersion& version) {
+    return app.exit(version);
   } catch (const CLI::ParseError& error) {
-    int code = app.exit(error);
-    return code == 0 ? kExitSuccess : kExitUsage;
+    const std::string where = command.empty() ? "quillet --help" : "quillet " + command + " --help";
+    ReportMessage((command.empty() ? "" : command + ": ") + std::string(error.what()) + " (see '" + where + "')");
+    return kExitUsage;
+  }
+
+  if (*setCommand && setClear == (setCommand->count("value") > 0)) {
+    ReportMessage(setClear ? "set: --clear takes no value (see 'quillet set --help')"
+                           : "set: value is required (see 'quillet set --help')");
+    return kExitUsage;
   }
 
   unsigned needs = kNeedCatalogue;

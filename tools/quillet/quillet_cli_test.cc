@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -12,8 +13,16 @@
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
+#include "analysis/calendar.h"
 #include "package/package_reader.h"
 #include "platform/platform.h"
+#include "support/corpus.h"
 #include "support/docx_fixture.h"
 
 namespace {
@@ -57,6 +66,7 @@ std::string Quoted(const std::string& argument) {
 struct RunSetting {
   std::string program;
   std::vector<std::pair<std::string, std::string>> environment;
+  bool keepCarriageReturns = false;  // for output whose line ends matter (CSV)
 };
 
 /// Sets variables for the lifetime of the object, then puts the old values
@@ -122,6 +132,7 @@ CliResult RunCli(const std::vector<std::string>& arguments, const std::string& i
   result.out = ReadFileBytes(out);
   result.err = ReadFileBytes(err);
 #if defined(_WIN32)
+  if (setting.keepCarriageReturns) return result;
   for (std::string* text : {&result.out, &result.err}) {
     std::string plain;
     for (char c : *text)
@@ -130,6 +141,21 @@ CliResult RunCli(const std::vector<std::string>& arguments, const std::string& i
   }
 #endif
   return result;
+}
+
+#if defined(_WIN32)
+/// UTF-16 text for a failure message, other characters as '?'.
+std::string Utf16ForMessage(const std::u16string& text) {
+  std::string out;
+  for (char16_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
+  return out;
+}
+#endif
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -153,9 +179,17 @@ std::vector<nlohmann::json> JsonLines(const std::string& text) {
 // 2019-03-05T11:22:33Z
 constexpr std::time_t kCreated = 1551784953;
 
+/// The local time as quillet shows it, with the zone's offset at `when`.
 std::string LocalText(std::time_t when) {
+  const std::tm* local = std::localtime(&when);
+  const int64_t wall = DaysFromCivil(local->tm_year + 1900, local->tm_mon + 1, local->tm_mday) * 86400 +
+                       local->tm_hour * 3600 + local->tm_min * 60 + local->tm_sec;
+  const int64_t offset = (wall - static_cast<int64_t>(when)) / 60;
+  const int64_t magnitude = offset < 0 ? -offset : offset;
   char text[64];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", std::localtime(&when));
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d %c%02d:%02d", local->tm_year + 1900,
+                local->tm_mon + 1, local->tm_mday, local->tm_hour, local->tm_min, local->tm_sec, offset < 0 ? '-' : '+',
+                static_cast<int>(magnitude / 60), static_cast<int>(magnitude % 60));
   return text;
 }
 
@@ -219,6 +253,19 @@ TEST_F(QuilletCliTest, ListsTheCatalogueAsTableAndJson) {
   EXPECT_EQ(list[24]["choices"], nlohmann::json({"Yes", "No"}));
   EXPECT_EQ(list[8]["editable"], false);
   EXPECT_EQ(list[0]["editable"], true);
+
+  // How each field is changed, as the commands take it.
+  EXPECT_NE(lines[0].find("  Changed by  "), std::string::npos) << lines[0];
+  const size_t column = lines[0].find("Changed by");
+  const std::pair<int, const char*> changedBy[] = {{0, "value"},  {8, "no"},  {9, "value"},          {23, "protect"},
+                                                   {24, "value"}, {26, "no"}, {28, "rename-author"}, {33, "no"}};
+  for (const auto& [index, how] : changedBy) {
+    EXPECT_EQ(list[index]["change"], how) << index;
+    const std::string& line = lines[static_cast<size_t>(index) + 1];
+    const size_t end = column + std::string(how).size();
+    EXPECT_EQ(line.substr(column, end - column), how) << line;
+    EXPECT_TRUE(line.size() == end || line[end] == ' ') << line;
+  }
 }
 
 TEST_F(QuilletCliTest, UnusableLibraryEndsWithOneLineAndCodeTwo) {
@@ -505,7 +552,8 @@ TEST_F(QuilletCliTest, BadPathsAndFieldsAreReportedWhileTheRestIsShown) {
   ASSERT_TRUE(WriteFileBytes(text, "notes"));
   CliResult result =
       RunCli({"show", "--json", "--field", "Title", "--field", "Colour", missing, dir_.path(), good, text});
-  EXPECT_EQ(result.exitCode, 1);
+  // An unknown field and a folder without -r are mistakes on the command line.
+  EXPECT_EQ(result.exitCode, 64);
   std::vector<nlohmann::json> objects = JsonLines(result.out);
   ASSERT_EQ(objects.size(), 1u) << result.out;
   EXPECT_EQ(objects[0]["file"], good);
@@ -582,6 +630,116 @@ TEST_F(QuilletCliTest, NamesThatAreNotUtf8AreReportedNotShownEmpty) {
 }
 #endif
 
+/// Reads RFC 4180 text: records ended by CRLF, cells split at commas,
+/// quoted cells with doubled quotes and any character inside. False on
+/// anything else (a bare LF or a quote inside an unquoted cell).
+bool ParseCsv(const std::string& text, std::vector<std::vector<std::string>>* records) {
+  std::vector<std::string> record;
+  std::string cell;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '"') {
+      if (!cell.empty()) return false;
+      for (++i;; ++i) {
+        if (i >= text.size()) return false;
+        if (text[i] == '"') {
+          if (i + 1 < text.size() && text[i + 1] == '"') {
+            cell += '"';
+            ++i;
+          } else {
+            ++i;
+            break;
+          }
+        } else {
+          cell += text[i];
+        }
+      }
+    }
+    if (i >= text.size()) return false;
+    if (text[i] == ',') {
+      record.push_back(cell);
+      cell.clear();
+      ++i;
+    } else if (text.compare(i, 2, "\r\n") == 0) {
+      record.push_back(cell);
+      cell.clear();
+      records->push_back(record);
+      record.clear();
+      i += 2;
+    } else if (text[i] == '"' || text[i] == '\r' || text[i] == '\n') {
+      return false;
+    } else {
+      cell += text[i++];
+    }
+  }
+  return record.empty() && cell.empty();
+}
+
+/// A JSON value of `quillet show --json` as the CSV cell for it.
+std::string CellFromJson(const nlohmann::json& value) {
+  if (value.is_null()) return "";
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_boolean()) return value.get<bool>() ? "true" : "false";
+  return value.dump();
+}
+
+// CSV holds what JSON holds, row by row and column by column, for every
+// document of the corpus.
+TEST_F(QuilletCliTest, CsvHoldsWhatJsonHolds) {
+  const std::string corpus = CorpusDir();
+  if (!CorpusFolderExists(corpus)) GTEST_SKIP() << "no corpus at '" << corpus << "'";
+  CliResult json = RunCli({"show", "--json", "-r", corpus});
+  CliResult csv = RunCli({"show", "--csv", "-r", corpus}, "", u"", {"", {}, true});
+  EXPECT_EQ(csv.exitCode, json.exitCode);
+  EXPECT_EQ(ReplaceAll(csv.err, "\r", ""), json.err);
+  std::vector<std::vector<std::string>> records;
+  ASSERT_TRUE(ParseCsv(csv.out, &records)) << csv.out.substr(0, 2000);
+  std::vector<nlohmann::json> objects = JsonLines(json.out);
+  ASSERT_GT(objects.size(), 100u);
+  ASSERT_EQ(records.size(), objects.size() + 1);
+  const std::vector<std::string>& header = records[0];
+  ASSERT_EQ(header.size(), 35u);
+  EXPECT_EQ(header[0], "file");
+  EXPECT_EQ(header[1], "Title");
+  size_t quoted = 0;
+  for (size_t d = 0; d < objects.size(); ++d) {
+    const std::vector<std::string>& row = records[d + 1];
+    ASSERT_EQ(row.size(), header.size()) << d;
+    EXPECT_EQ(row[0], objects[d]["file"]);
+    for (size_t f = 1; f < header.size(); ++f) {
+      ASSERT_TRUE(objects[d]["fields"].contains(header[f])) << header[f];
+      EXPECT_EQ(row[f], CellFromJson(objects[d]["fields"][header[f]])) << row[0] << " " << header[f];
+      if (row[f].find_first_of(",\"\n") != std::string::npos) ++quoted;
+    }
+  }
+  // The corpus has values that need quoting, so the quoting was exercised.
+  EXPECT_GT(quoted, 0u);
+}
+
+// Commas, quotes and line breaks are quoted; --field picks the columns;
+// CSV and JSON cannot be asked for at once.
+TEST_F(QuilletCliTest, CsvQuotesWhatItMustAndTakesFields) {
+#if defined(_WIN32)
+  // No double quote can stand in a Windows file name or pass the shell.
+  const std::string path = dir_.File("report, final.docx"), title = "Sales, north";
+  const std::string pathCell = "\"" + path + "\"", titleCell = "\"Sales, north\"";
+#else
+  const std::string path = dir_.File("report, \"final\".docx"), title = "Sales, \"north\"";
+  const std::string pathCell = "\"" + ReplaceAll(path, "\"", "\"\"") + "\"", titleCell = "\"Sales, \"\"north\"\"\"";
+#endif
+  ASSERT_TRUE(WriteDocx(path, ReportDocument()));
+  ASSERT_EQ(RunCli({"set", path, "Title", title}).exitCode, 0);
+  CliResult csv = RunCli({"show", "--csv", "--field", "Title", "--field", "Comments", "--field", "Created", "--field",
+                          "Pages", "--field", "Hidden text", "--field", "Subject", path},
+                         "", u"", {"", {}, true});
+  ASSERT_EQ(csv.exitCode, 0) << csv.err;
+  EXPECT_EQ(csv.out, "file,Title,Comments,Created,Pages,Hidden text,Subject\r\n" + pathCell + "," + titleCell +
+                         ",\"First line\nSecond line\",2019-03-05T11:22:33Z,3,false,\r\n");
+  CliResult both = RunCli({"show", "--csv", "--json", path});
+  EXPECT_EQ(both.exitCode, 64);
+  EXPECT_EQ(both.out, "");
+}
+
 // ---------------------------------------------------------------- changes
 
 TEST_F(QuilletCliTest, SetsFieldsOfEachKind) {
@@ -617,6 +775,164 @@ TEST_F(QuilletCliTest, SetsFieldsOfEachKind) {
   CliResult again = RunCli({"set", path, "Title", "Annual report & <summary>"});
   EXPECT_EQ(again.exitCode, 0);
   EXPECT_EQ(again.out, path + ": Title: Annual report & <summary> (unchanged)\n");
+}
+
+#if !defined(_WIN32)
+// Time zones as rules, so that no zone database is needed: New York's and
+// Berlin's daylight saving time.
+const char kNewYork[] = "EST5EDT,M3.2.0,M11.1.0";
+const char kBerlin[] = "CET-1CEST,M3.5.0,M10.5.0/3";
+
+// Text output names the offset of every date it shows, --utc shows UTC as
+// JSON does; typed dates are read in ISO 8601 and in the colon form, and a
+// local time that does not exist or exists twice is refused.
+TEST_F(QuilletCliTest, DatesSayTheirZoneAndLocalTimesMustBeUnique) {
+  const std::string path = dir_.File("report.docx");
+  ASSERT_TRUE(WriteDocx(path, ReportDocument()));
+  struct Shown {
+    std::string zone;
+    std::vector<std::string> options;
+    std::string created;
+  };
+  const Shown shown[] = {
+      {kBerlin, {}, "2019-03-05 12:22:33 +01:00"},   {kNewYork, {}, "2019-03-05 06:22:33 -05:00"},
+      {"UTC0", {}, "2019-03-05 11:22:33 +00:00"},    {kBerlin, {"--utc"}, "2019-03-05T11:22:33Z"},
+      {kNewYork, {"--utc"}, "2019-03-05T11:22:33Z"},
+  };
+  for (const Shown& c : shown) {
+    SCOPED_TRACE(c.zone);
+    std::vector<std::string> arguments = {"show", "--field", "Created"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.push_back(path);
+    CliResult result = RunCli(arguments, "", u"", {"", {{"TZ", c.zone}}});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, path + "\n  Created: " + c.created + "\n");
+  }
+
+  struct Typed {
+    std::string zone, value;
+    int code;
+    std::string stored;  // the JSON value afterwards, or the start of the message
+  };
+  const std::string gap = ": this local time does not exist: the clocks skip it";
+  const std::string twice = ": this local time occurs twice, when daylight saving time ends";
+  const Typed typed[] = {
+      {kNewYork, "2019:03:06 09:00:00", 0, "2019-03-06T14:00:00Z"},
+      {kNewYork, "2019:03:06 09:00:00+01:00", 0, "2019-03-06T08:00:00Z"},
+      {kBerlin, "2019:07:06 09:00:00Z", 0, "2019-07-06T09:00:00Z"},
+      {kBerlin, "2019:07:06", 0, "2019-07-05T22:00:00Z"},
+      {kNewYork, "2019-03-10T03:30:00", 0, "2019-03-10T07:30:00Z"},
+      {kNewYork, "2019-03-10T02:30:00", 64, "quillet: 2019-03-10T02:30:00" + gap},
+      {kBerlin, "2019-03-31 02:30", 64, "quillet: 2019-03-31 02:30" + gap},
+      {"UTC0", "2019-03-10T02:30:00", 0, "2019-03-10T02:30:00Z"},
+      {kNewYork, "2019-11-03T01:30:00", 64, "quillet: 2019-11-03T01:30:00" + twice},
+      {kBerlin, "2019:10:27 02:30:00", 64, "quillet: 2019:10:27 02:30:00" + twice},
+      {kNewYork, "2019-11-03T01:30:00-05:00", 0, "2019-11-03T06:30:00Z"},
+      {kNewYork, "2019-11-03T01:30:00-04:00", 0, "2019-11-03T05:30:00Z"},
+      {kBerlin, "2019:10:27 02:30:00+01:00", 0, "2019-10-27T01:30:00Z"},
+      {kNewYork, "2019:03-06 09:00:00", 64, "quillet: 2019:03-06 09:00:00: not a date"},
+      {kNewYork, "2019:03:06T09:00:00 +01:00", 64, "quillet: 2019:03:06T09:00:00 +01:00: not a date"},
+  };
+  for (const Typed& c : typed) {
+    SCOPED_TRACE(c.zone + " " + c.value);
+    const std::string before = ReadFileBytes(path);
+    CliResult result = RunCli({"set", path, "Printed", c.value}, "", u"", {"", {{"TZ", c.zone}}});
+    EXPECT_EQ(result.exitCode, c.code) << result.err;
+    if (c.code == 0) {
+      EXPECT_EQ(ShowJson(path)["Printed"], c.stored);
+    } else {
+      EXPECT_EQ(result.err.rfind(c.stored, 0), 0u) << result.err;
+      EXPECT_EQ(ReadFileBytes(path), before);
+    }
+  }
+}
+
+// A text is emptied with "" or --clear; a date cannot be emptied through the
+// plug-in, and the tool says so instead of writing some other date.
+TEST_F(QuilletCliTest, ClearingEmptiesTextsAndExplainsDates) {
+  const std::string path = dir_.File("report.docx");
+  ASSERT_TRUE(WriteDocx(path, ReportDocument()));
+  CliResult title = RunCli({"set", path, "Title", "--clear"});
+  EXPECT_EQ(title.exitCode, 0) << title.err;
+  EXPECT_TRUE(ShowJson(path)["Title"].is_null());
+
+  const std::string before = ReadFileBytes(path);
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"set", path, "Created", ""}, {"set", path, "Created", "--clear"}}) {
+    CliResult date = RunCli(arguments);
+    EXPECT_EQ(date.exitCode, 64);
+    EXPECT_EQ(date.err, "quillet: " + path +
+                            ": Created: a date cannot be removed (the plug-in only writes dates); the document is "
+                            "unchanged\n");
+  }
+  CliResult both = RunCli({"set", path, "Title", "x", "--clear"});
+  EXPECT_EQ(both.exitCode, 64);
+  EXPECT_EQ(both.err, "quillet: set: --clear takes no value (see 'quillet set --help')\n");
+  EXPECT_EQ(ReadFileBytes(path), before);
+  EXPECT_EQ(ShowJson(path)["Created"], "2019-03-05T11:22:33Z");
+}
+#endif
+
+/// What tells a rewritten file from an untouched one besides its bytes.
+std::string FileIdentity(const std::string& path) {
+  std::error_code ec;
+  auto time = std::filesystem::last_write_time(std::filesystem::u8path(path), ec);
+  std::string identity = std::to_string(time.time_since_epoch().count());
+#if !defined(_WIN32)
+  struct stat status {};
+  if (stat(path.c_str(), &status) == 0) identity += "/" + std::to_string(status.st_ino);
+#endif
+  return identity;
+}
+
+// What quillet says is what happened: a value already there is not written
+// again (bytes, time and inode stay), and a new password is reported even
+// though the kind of protection stays.
+TEST_F(QuilletCliTest, SaysUnchangedOnlyWhenNothingWasWritten) {
+  const std::string path = dir_.File("report.docx");
+  ASSERT_TRUE(WriteDocx(path, ReportDocument()));
+  // Time stamps of a rewrite within the same tick would hide it.
+  std::filesystem::last_write_time(
+      std::filesystem::u8path(path),
+      std::filesystem::last_write_time(std::filesystem::u8path(path)) - std::chrono::hours(1));
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string out;
+  };
+  const Case same[] = {
+      {{"set", path, "Title", "Quarterly report"}, "Title: Quarterly report (unchanged)"},
+      {{"set", path, "track changes mode", "enabled"}, "Track changes mode: Enabled (unchanged)"},
+      {{"set", path, "Created", "2019-03-05T11:22:33Z"}, "Created: " + LocalText(kCreated) + " (unchanged)"},
+      {{"set", path, "Revision number", "7"}, "Revision number: 7 (unchanged)"},
+      {{"set", path, "Subject", ""}, "Subject: (empty) (unchanged)"},
+      {{"set", path, "Anonymisation", "No"}, "Anonymisation: No (unchanged)"},
+      {{"protect", path, "No protection"}, "Document protection: No protection (unchanged)"},
+  };
+  const std::string bytes = ReadFileBytes(path), identity = FileIdentity(path);
+  for (const Case& c : same) {
+    SCOPED_TRACE(c.out);
+    CliResult result = RunCli(c.arguments);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, path + ": " + c.out + "\n");
+    EXPECT_TRUE(ReadFileBytes(path) == bytes);
+    EXPECT_EQ(FileIdentity(path), identity);
+  }
+
+  CliResult protect = RunCli({"protect", path, "read-only"}, "first\n");
+  ASSERT_EQ(protect.exitCode, 0) << protect.err;
+  EXPECT_EQ(protect.out, path + ": Document protection: No protection -> Read-only\n");
+  const std::string protectedBytes = ReadFileBytes(path);
+  CliResult newPassword = RunCli({"protect", path, "read-only"}, "second\n");
+  ASSERT_EQ(newPassword.exitCode, 0) << newPassword.err;
+  EXPECT_EQ(newPassword.out, path + ": Document protection: Read-only (password replaced)\n");
+  EXPECT_TRUE(ReadFileBytes(path) != protectedBytes);
+  // The same password is stored anew with a fresh salt: replaced, not
+  // "unchanged", since the file did change.
+  const std::string secondBytes = ReadFileBytes(path);
+  CliResult samePassword = RunCli({"protect", path, "read-only"}, "second\n");
+  ASSERT_EQ(samePassword.exitCode, 0) << samePassword.err;
+  EXPECT_EQ(samePassword.out, path + ": Document protection: Read-only (password replaced)\n");
+  EXPECT_TRUE(ReadFileBytes(path) != secondBytes);
 }
 
 TEST_F(QuilletCliTest, RefusedChangesSayWhyAndLeaveTheFile) {
@@ -683,10 +999,10 @@ TEST_F(QuilletCliTest, ProtectsWithAPasswordFromStandardInput) {
 
   const std::string before = ReadFileBytes(path);
   CliResult noPassword = RunCli({"protect", path, "Comments"});
-  EXPECT_EQ(noPassword.exitCode, 1);
+  EXPECT_EQ(noPassword.exitCode, 64);
   EXPECT_NE(noPassword.err.find("no password on standard input"), std::string::npos) << noPassword.err;
   CliResult unknownKind = RunCli({"protect", path, "Top secret"}, password + "\n");
-  EXPECT_EQ(unknownKind.exitCode, 1);
+  EXPECT_EQ(unknownKind.exitCode, 64);
   EXPECT_EQ(unknownKind.err.rfind("quillet: Top secret: no such kind of protection", 0), 0u) << unknownKind.err;
   EXPECT_EQ(ReadFileBytes(path), before);
 }
@@ -706,7 +1022,7 @@ TEST_F(QuilletCliTest, RenamesAuthorsOfTrackedChanges) {
   // An empty old name would mean every author to the plug-in.
   const std::string before = ReadFileBytes(path);
   CliResult empty = RunCli({"rename-author", path, "", "Nobody"});
-  EXPECT_EQ(empty.exitCode, 1);
+  EXPECT_EQ(empty.exitCode, 64);
   EXPECT_NE(empty.err.find("--all"), std::string::npos) << empty.err;
   EXPECT_EQ(ReadFileBytes(path), before);
 }
@@ -756,7 +1072,7 @@ TEST_F(QuilletCliTest, ValuesADocumentCannotHoldAreRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
     CliResult result = RunCli(c.arguments, c.input);
-    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.exitCode, 64);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, c.error + "\n");
   }
@@ -764,7 +1080,7 @@ TEST_F(QuilletCliTest, ValuesADocumentCannotHoldAreRefused) {
   // A Windows command line is UTF-16 and can carry an unpaired surrogate;
   // it is named, not passed on as U+FFFD.
   CliResult surrogate = RunCli({"set", path, "Title"}, "", std::u16string(u"x") + char16_t(0xD800) + u"y");
-  EXPECT_EQ(surrogate.exitCode, 1);
+  EXPECT_EQ(surrogate.exitCode, 64);
   EXPECT_EQ(surrogate.err, subject + "Title: U+D800 (an unpaired surrogate) cannot be stored in a document\n");
 #endif
   EXPECT_EQ(ReadFileBytes(path), before);
@@ -798,11 +1114,15 @@ TEST_F(QuilletCliTest, RenamingOnlyACommentAuthorIsReportedAsAChange) {
   ASSERT_TRUE(ReadPackageEntry(path, "word/comments.xml", &comments));
   EXPECT_NE(comments.find("w:author=\"Carol\""), std::string::npos) << comments;
 
-  // Nobody of that name is left: nothing changes, and it says so.
+  // Nobody of that name is left: nothing changes, and it says so as a
+  // failure, since the name was most likely misspelt.
   const std::string after = ReadFileBytes(path);
   CliResult again = RunCli({"rename-author", path, "Alice", "Carol"});
-  ASSERT_EQ(again.exitCode, 0) << again.err;
-  EXPECT_EQ(again.out, path + ": no author named Alice (Tracked changes authors: Bob); the document is unchanged\n");
+  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_EQ(again.out, "");
+  EXPECT_EQ(again.err, "quillet: " + path +
+                           ": no author named Alice in tracked changes or comments (Tracked changes authors: Bob); "
+                           "the document is unchanged\n");
   EXPECT_EQ(ReadFileBytes(path), after);
 }
 
@@ -816,6 +1136,142 @@ TEST_F(QuilletCliTest, RenamesAnAuthorWhoseNameHoldsABar) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(ShowJson(path)["Tracked changes authors"], "Ann, Bob");
 }
+
+// One table of exit codes: 0 success, 1 a file could not be read or
+// changed, 2 the plug-in could not be loaded, 64 a mistake on the command
+// line. Each mistake is named, and leaves the document as it was.
+TEST_F(QuilletCliTest, EveryPathEndsWithTheCodeOfItsTable) {
+  const std::string path = dir_.File("report.docx");
+  ASSERT_TRUE(WriteDocx(path, ReportDocument()));
+  const std::string missing = dir_.File("missing.docx");
+  const std::string before = ReadFileBytes(path);
+  struct Case {
+    std::vector<std::string> arguments;
+    int code;
+    std::string error;  // the start of standard error
+    size_t lines = 1;   // of standard error
+  };
+  const std::string subject = "quillet: " + path + ": ";
+  const Case cases[] = {
+      {{"shwo", path},
+       64,
+       "quillet: 'shwo' is not a command (one of: fields, show, set, protect, rename-author; see 'quillet --help')\n"},
+      {{"--plugin", dir_.File("Missing.wdx"), "shwo"}, 64, "quillet: 'shwo' is not a command"},
+      {{"--bogus", "show", path}, 64, "quillet: "},
+      {{"show"}, 64, "quillet: show: "},
+      {{"show", "--bogus", path}, 64, "quillet: show: "},
+      {{"show", "--field", "Bogus", path}, 64, "quillet: Bogus: no such field (see 'quillet fields')\n"},
+      {{"show", dir_.path()},
+       64,
+       "quillet: " + dir_.path() + ": is a folder (use -r to read the documents in it)\n",
+       2},
+      {{"set", path, "Bogus", "x"}, 64, "quillet: Bogus: no such field (see 'quillet fields')\n"},
+      {{"set", path, "Title"}, 64, "quillet: set: "},
+      {{"set", path, "Created", "2019-02-30"}, 64, "quillet: 2019-02-30: not a date"},
+      {{"set", path, "Created", "yesterday"}, 64, "quillet: yesterday: not a date"},
+      {{"set", path, "Track changes mode", "disabeld"},
+       64,
+       subject + "Track changes mode: not one of the choices: \"Enabled\", \"Disabled\"\n"},
+      {{"set", path, "Hidden text", "maybe"}, 64, "quillet: "},
+      {{"set", path, "Document protection", "Read-only"}, 64, "quillet: Document protection: use 'quillet protect"},
+      {{"set", path, "Pages", "4"}, 64, subject + "Pages: this field cannot be changed\n"},
+      {{"set", path, "Revision number", "seven"}, 64, "quillet: seven: not a whole number\n"},
+      {{"set", path, "Revision number", "-4"}, 64, subject + "Revision number: the value is out of range"},
+      {{"protect", path, "disabeld"}, 64, "quillet: disabeld: no such kind of protection"},
+      {{"protect", path, "Read-only"}, 64, "quillet: no password on standard input"},
+      {{"rename-author", path, "", "Eve"}, 64, "quillet: the old author name is empty"},
+      {{"rename-author", path, "Alice", ""}, 64, "quillet: the new author name is empty"},
+      {{"rename-author", path, "Alice"}, 64, "quillet: rename-author takes the old and the new name"},
+      {{"set", missing, "Title", "x"}, 1, "quillet: " + missing + ": no such file\n"},
+      {{"show", missing}, 1, "quillet: " + missing + ": no such file\n", 2},
+      {{"--plugin", dir_.File("Missing.wdx"), "show", path},
+       2,
+       "quillet: " + dir_.File("Missing.wdx") + ": cannot load the plug-in library: "},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& argument : c.arguments) line += " " + argument;
+    SCOPED_TRACE("quillet" + line);
+    CliResult result = RunCli(c.arguments);
+    EXPECT_EQ(result.exitCode, c.code) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.rfind(c.error, 0), 0u) << result.err;
+    EXPECT_EQ(Lines(result.err).size(), c.lines) << result.err;
+  }
+  EXPECT_EQ(ReadFileBytes(path), before);
+
+  // A bare quillet prints its usage to standard error; asked for, the usage
+  // goes to standard output with success.
+  CliResult bare = RunCli({});
+  EXPECT_EQ(bare.exitCode, 64);
+  EXPECT_EQ(bare.out, "");
+  EXPECT_NE(bare.err.find("Usage: quillet"), std::string::npos) << bare.err;
+  EXPECT_NE(bare.err.find("rename-author"), std::string::npos) << bare.err;
+  for (const std::vector<std::string>& help :
+       {std::vector<std::string>{"--help"}, {"show", "--help"}, {"set", "-h"}, {"rename-author", "--help"}}) {
+    CliResult asked = RunCli(help);
+    EXPECT_EQ(asked.exitCode, 0) << help[0];
+    EXPECT_EQ(asked.err, "");
+    EXPECT_NE(asked.out.find("Usage: quillet"), std::string::npos) << asked.out;
+  }
+}
+
+#if defined(_WIN32)
+// In a console window quillet writes UTF-16, so names outside the console's
+// code page show as they are (not as the bytes of their UTF-8 form). The
+// test gives the tool a console of its own, in a code page that lacks those
+// letters, and reads back what the console shows.
+TEST_F(QuilletCliTest, AConsoleShowsNamesOutsideItsCodePage) {
+  const std::string name =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e \xCE\x96\xCF\x89\xCE\xAE.docx";  // Grüße Ζωή.docx
+  const std::string path = dir_.File(name);
+  ASSERT_TRUE(WriteDocx(path, ReportDocument()));
+
+  FreeConsole();
+  if (!AllocConsole()) GTEST_SKIP() << "no console can be had here";
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                              OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(screen, INVALID_HANDLE_VALUE);
+  SetConsoleOutputCP(850);
+  SetConsoleScreenBufferSize(screen, COORD{300, 200});
+
+  std::u16string command = U16("\"" + QuilletPath() + "\" show --field Title \"" + path + "\"");
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = screen;
+  startup.hStdError = screen;
+  PROCESS_INFORMATION process{};
+  std::vector<wchar_t> line(command.begin(), command.end());
+  line.push_back(L'\0');
+  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process));
+  WaitForSingleObject(process.hProcess, 60000);
+  DWORD exitCode = 99;
+  GetExitCodeProcess(process.hProcess, &exitCode);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  ASSERT_TRUE(GetConsoleScreenBufferInfo(screen, &info));
+  std::u16string shown;
+  for (SHORT row = 0; row <= info.dwCursorPosition.Y; ++row) {
+    std::vector<wchar_t> cells(static_cast<size_t>(info.dwSize.X));
+    DWORD read = 0;
+    ReadConsoleOutputCharacterW(screen, cells.data(), static_cast<DWORD>(cells.size()), COORD{0, row}, &read);
+    std::u16string text(cells.begin(), cells.begin() + read);
+    while (!text.empty() && text.back() == u' ') text.pop_back();
+    shown += text + u"\n";
+  }
+  CloseHandle(screen);
+  FreeConsole();
+  EXPECT_EQ(exitCode, 0u);
+  EXPECT_NE(shown.find(U16(path) + u"\n"), std::u16string::npos) << Utf16ForMessage(shown);
+  EXPECT_NE(shown.find(u"Title: Quarterly report"), std::u16string::npos) << Utf16ForMessage(shown);
+}
+#endif
 
 TEST_F(QuilletCliTest, UsageErrorsDoNotTouchTheLibrary) {
   CliResult none = RunCli({});

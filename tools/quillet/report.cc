@@ -2,15 +2,16 @@
 
 #include <cstdio>
 
+#include "quillet/console.h"
+
 void ReportProblem(const std::string& subject, const std::string& reason) { ReportMessage(subject + ": " + reason); }
 
 void ReportMessage(const std::string& message) {
   // Anything already written to standard output comes first, so that
   // output and messages interleave in the order they happened.
   std::fflush(stdout);
-  std::string line = "quillet: " + message + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  WriteText(Stream::kError, "quillet: " + message + "\n");
   std::fflush(stderr);
 }
 
-void WriteOutput(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void WriteOutput(const std::string& text) { WriteText(Stream::kOutput, text); }

@@ -79,12 +79,14 @@ std::string ChoiceList(const FieldInfo& field) {
 /// refuses.
 int ReportRefusal(const std::string& path, const FieldInfo& field, int result, const std::string& rejected) {
   switch (result) {
+    // Refusals of the field or the value would be the same for any
+    // document: the command line asked for something impossible.
     case ft_notsupported:
       ReportProblem(path, field.name + ": this field cannot be changed");
-      break;
+      return kExitUsage;
     case ft_fieldempty:
       ReportProblem(path, field.name + ": " + rejected);
-      break;
+      return kExitUsage;
     case ft_fileerror: {
       // The plug-in answers only that it failed; the file may tell why.
       const std::string why = DocumentChangeProblem(FullPath(path));
@@ -109,7 +111,10 @@ int ApplyChange(const PluginApi& api, const std::string& path, const FieldInfo& 
   if (result != ft_setsuccess) return ReportRefusal(path, field, result, rejected);
   FieldReading after = ReadFieldValue(api, file, field);
   std::string was = Shown(before, field), now = Shown(after, field);
-  WriteOutput(path + ": " + field.name + ": " + (was == now ? now + " (unchanged)" : was + " -> " + now) + "\n");
+  // Values found equal are never written (see IsCurrentValue); one that was
+  // written and reads the same is said to be written.
+  WriteOutput(path + ": " + field.name + ": " +
+              (was == now ? now + " (written; it reads as before)" : was + " -> " + now) + "\n");
   return kExitSuccess;
 }
 
@@ -175,6 +180,175 @@ bool ReadPassword(const std::string& path, std::u16string* password) {
   return true;
 }
 
+/// A value ready for ContentSetValueW, in the form its field type takes.
+struct NewValue {
+  int fieldType = 0;
+  std::u16string text;   // text fields
+  std::string choice;    // multiple-choice fields (narrow, as hosts pass them)
+  HostFileTime date{};   // date fields
+  int32_t narrow = 0;    // 32-bit numbers and switches
+  int64_t wide = 0;      // 64-bit numbers
+  double floating = 0;   // floating-point numbers
+  std::string rejected;  // what to say when the plug-in refuses it
+
+  void* Data() {
+    switch (fieldType) {
+      case ft_stringw:
+        return text.data();
+      case ft_multiplechoice:
+        return choice.data();
+      case ft_datetime:
+        return &date;
+      case ft_numeric_64:
+        return &wide;
+      case ft_numeric_floating:
+        return &floating;
+      default:
+        return &narrow;
+    }
+  }
+};
+
+/// Turns the text typed for a field into the value the plug-in takes.
+/// Reports the mistake and returns false when the text is no such value.
+bool PrepareNewValue(const FieldInfo& field, const std::string& valueText, const std::string& path, NewValue* value) {
+  if (field.index == kProtectionField) {
+    // A password never travels on the command line, where other users and
+    // the shell history can see it.
+    ReportProblem(field.name, "use 'quillet protect PATH KIND'; the password is read from standard input");
+    return false;
+  }
+  // Checked for every kind of field, so that no value is ever passed on
+  // with bytes replaced.
+  const std::string problem = ValueTextProblem(valueText);
+  if (!problem.empty()) {
+    ReportProblem(path, field.name + ": " + problem);
+    return false;
+  }
+  value->rejected = "the value was not accepted";
+  switch (field.fieldType) {
+    case ft_string:
+    case ft_stringw:
+    case ft_fulltext:
+    case ft_fulltextw:
+      value->fieldType = ft_stringw;
+      value->text = Utf8ToUtf16(valueText);
+      return true;
+    case ft_datetime: {
+      if (valueText.empty()) {
+        // The plug-in writes a date only from a date value; it has no way to
+        // empty one, and a made-up date would be worse than the old one.
+        ReportProblem(path, field.name +
+                                ": a date cannot be removed (the plug-in only writes dates); "
+                                "the document is unchanged");
+        return false;
+      }
+      uint64_t fileTime = 0;
+      switch (ParseDateTime(valueText, &fileTime)) {
+        case DateReading::kRead:
+          break;
+        case DateReading::kNotADate:
+          ReportProblem(valueText,
+                        "not a date (for example 2019-03-05, 2019-03-05T11:22:33, 2019-03-05T11:22:33Z, "
+                        "2019-03-05T11:22:33+01:00 or 2019:03:05 11:22:33)");
+          return false;
+        case DateReading::kInGap:
+          ReportProblem(valueText,
+                        "this local time does not exist: the clocks skip it when daylight saving time begins "
+                        "(give the time with an offset, such as +01:00, or in UTC with Z)");
+          return false;
+        case DateReading::kAmbiguous:
+          ReportProblem(valueText,
+                        "this local time occurs twice, when daylight saving time ends; give an offset, such as "
+                        "+01:00, or Z for UTC, to say which is meant");
+          return false;
+      }
+      value->fieldType = ft_datetime;
+      value->date = HostFileTime{static_cast<uint32_t>(fileTime & 0xFFFFFFFFu), static_cast<uint32_t>(fileTime >> 32)};
+      return true;
+    }
+    case ft_numeric_32:
+    case ft_numeric_64: {
+      long long number = 0;
+      const bool wide = field.fieldType == ft_numeric_64;
+      if (!ParseWholeNumber(valueText, wide ? INT64_MIN : INT32_MIN, wide ? INT64_MAX : INT32_MAX, &number)) {
+        ReportProblem(valueText, "not a whole number");
+        return false;
+      }
+      value->fieldType = field.fieldType;
+      value->narrow = static_cast<int32_t>(number);
+      value->wide = number;
+      value->rejected = "the value is out of range for this field";
+      return true;
+    }
+    case ft_numeric_floating: {
+      char* end = nullptr;
+      double number = std::strtod(valueText.c_str(), &end);
+      if (valueText.empty() || *end != '\0') {
+        ReportProblem(valueText, "not a number");
+        return false;
+      }
+      value->fieldType = ft_numeric_floating;
+      value->floating = number;
+      return true;
+    }
+    case ft_boolean: {
+      bool yes = false;
+      if (!ParseYesNo(valueText, &yes)) {
+        ReportProblem(valueText, "not yes or no");
+        return false;
+      }
+      value->fieldType = ft_boolean;
+      value->narrow = yes ? 1 : 0;
+      return true;
+    }
+    case ft_multiplechoice: {
+      // The plug-in takes the exact choice text; letter case and spacing
+      // typed by the user are mapped onto it.
+      for (const std::string& known : field.choices)
+        if (Folded(known) == Folded(valueText)) value->choice = known;
+      if (value->choice.empty() && !field.choices.empty()) {
+        ReportProblem(path, field.name + ": not one of the choices: " + ChoiceList(field));
+        return false;
+      }
+      if (value->choice.empty()) value->choice = valueText;
+      value->fieldType = ft_multiplechoice;
+      value->rejected = "not one of the choices: " + ChoiceList(field);
+      return true;
+    }
+    default:
+      ReportProblem(field.name, "cannot be set from the command line");
+      return false;
+  }
+}
+
+/// Whether the field already holds the new value, as far as the plug-in
+/// shows it (dates to the second).
+bool IsCurrentValue(const FieldReading& current, const NewValue& value) {
+  switch (value.fieldType) {
+    case ft_stringw:
+      return current.kind == ValueKind::Empty
+                 ? value.text.empty()
+                 : current.kind == ValueKind::Text && Utf8ToUtf16(current.text) == value.text;
+    case ft_multiplechoice:
+      return (current.kind == ValueKind::Choice || current.kind == ValueKind::Text) && current.text == value.choice;
+    case ft_datetime: {
+      const uint64_t wanted = (static_cast<uint64_t>(value.date.dwHighDateTime) << 32) | value.date.dwLowDateTime;
+      return current.kind == ValueKind::DateTime && current.fileTime / 10000000 == wanted / 10000000;
+    }
+    case ft_numeric_32:
+      return current.kind == ValueKind::Integer && current.integer == value.narrow;
+    case ft_numeric_64:
+      return current.kind == ValueKind::Integer && current.integer == value.wide;
+    case ft_numeric_floating:
+      return current.kind == ValueKind::Floating && current.floating == value.floating;
+    case ft_boolean:
+      return current.kind == ValueKind::Boolean && current.boolean == (value.narrow != 0);
+    default:
+      return false;
+  }
+}
+
 const FieldInfo* FieldWithIndex(const std::vector<FieldInfo>& fields, int index) {
   for (const FieldInfo& field : fields)
     if (field.index == index) return &field;
@@ -189,92 +363,26 @@ int RunSetCommand(const PluginApi& api, const std::string& path, const std::stri
   const FieldInfo* field = FindFieldByName(fields, fieldName);
   if (!field) {
     ReportProblem(fieldName, "no such field (see 'quillet fields')");
-    return kExitProblem;
+    return kExitUsage;
   }
-  if (field->index == kProtectionField) {
-    // A password never travels on the command line, where other users and
-    // the shell history can see it.
-    ReportProblem(field->name, "use 'quillet protect PATH KIND'; the password is read from standard input");
-    return kExitProblem;
-  }
-  // Checked for every kind of field, so that no value is ever passed on
-  // with bytes replaced.
-  const std::string problem = ValueTextProblem(valueText);
-  if (!problem.empty()) {
-    ReportProblem(path, field->name + ": " + problem);
-    return kExitProblem;
-  }
+  NewValue value;
+  // Every mistake in the value is found before any file is looked at.
+  if (!PrepareNewValue(*field, valueText, path, &value)) return kExitUsage;
   if (!CheckDocument(path)) return kExitProblem;
-
-  const std::string notAccepted = "the value was not accepted";
-  switch (field->fieldType) {
-    case ft_string:
-    case ft_stringw:
-    case ft_fulltext:
-    case ft_fulltextw: {
-      std::u16string text = Utf8ToUtf16(valueText);
-      return ApplyChange(api, path, *field, ft_stringw, text.data(), notAccepted);
-    }
-    case ft_datetime: {
-      uint64_t fileTime = 0;
-      if (!ParseIsoDateTime(valueText, &fileTime)) {
-        ReportProblem(valueText, "not a date (for example 2019-03-05, 2019-03-05T11:22:33 or 2019-03-05T11:22:33Z)");
-        return kExitProblem;
-      }
-      HostFileTime value{static_cast<uint32_t>(fileTime & 0xFFFFFFFFu), static_cast<uint32_t>(fileTime >> 32)};
-      return ApplyChange(api, path, *field, ft_datetime, &value, notAccepted);
-    }
-    case ft_numeric_32:
-    case ft_numeric_64: {
-      long long number = 0;
-      bool wide = field->fieldType == ft_numeric_64;
-      if (!ParseWholeNumber(valueText, wide ? INT64_MIN : INT32_MIN, wide ? INT64_MAX : INT32_MAX, &number)) {
-        ReportProblem(valueText, "not a whole number");
-        return kExitProblem;
-      }
-      int32_t narrow = static_cast<int32_t>(number);
-      int64_t full = number;
-      return ApplyChange(api, path, *field, field->fieldType, wide ? static_cast<void*>(&full) : &narrow,
-                         "the value is out of range for this field");
-    }
-    case ft_numeric_floating: {
-      char* end = nullptr;
-      double number = std::strtod(valueText.c_str(), &end);
-      if (valueText.empty() || *end != '\0') {
-        ReportProblem(valueText, "not a number");
-        return kExitProblem;
-      }
-      return ApplyChange(api, path, *field, ft_numeric_floating, &number, notAccepted);
-    }
-    case ft_boolean: {
-      bool yes = false;
-      if (!ParseYesNo(valueText, &yes)) {
-        ReportProblem(valueText, "not yes or no");
-        return kExitProblem;
-      }
-      int32_t value = yes ? 1 : 0;
-      return ApplyChange(api, path, *field, ft_boolean, &value, notAccepted);
-    }
-    case ft_multiplechoice: {
-      // The plug-in takes the exact choice text; letter case and spacing
-      // typed by the user are mapped onto it.
-      std::string choice = valueText;
-      for (const std::string& known : field->choices)
-        if (Folded(known) == Folded(valueText)) choice = known;
-      return ApplyChange(api, path, *field, ft_multiplechoice, choice.data(),
-                         "not one of the choices: " + ChoiceList(*field));
-    }
-    default:
-      ReportProblem(field->name, "cannot be set from the command line");
-      return kExitProblem;
+  const FieldReading current = ReadFieldValue(api, Utf8ToUtf16(FullPath(path)), *field);
+  if (IsCurrentValue(current, value)) {
+    // Rewriting would change nothing but the file's time and identity.
+    WriteOutput(path + ": " + field->name + ": " + Shown(current, *field) + " (unchanged)\n");
+    return kExitSuccess;
   }
+  return ApplyChange(api, path, *field, value.fieldType, value.Data(), value.rejected);
 }
 
 int RunProtectCommand(const PluginApi& api, const std::string& path, const std::string& kindText) {
   const std::string problem = ValueTextProblem(kindText);
   if (!problem.empty()) {
     ReportProblem(path, "Document protection: " + problem);
-    return kExitProblem;
+    return kExitUsage;
   }
   std::string kind;
   std::string known;
@@ -289,28 +397,48 @@ int RunProtectCommand(const PluginApi& api, const std::string& path, const std::
     if (Folded(kindText) == alias) kind = name;
   if (kind.empty()) {
     ReportProblem(kindText, "no such kind of protection (one of: " + known + ")");
-    return kExitProblem;
+    return kExitUsage;
   }
   std::vector<FieldInfo> fields = ReadFieldList(api);
   const FieldInfo* field = FieldWithIndex(fields, kProtectionField);
   if (!field) {
     ReportMessage("the plug-in has no protection field");
-    return kExitProblem;
+    return kExitLibrary;
   }
   if (!CheckDocument(path)) return kExitProblem;
 
+  const std::u16string file = Utf8ToUtf16(FullPath(path));
+  const FieldReading before = ReadFieldValue(api, file, *field);
+  const std::string was = Shown(before, *field);
+  if (kind == kProtectionKinds[0] && was == kind) {
+    // Nothing to remove; a rewrite would only touch the file.
+    WriteOutput(path + ": " + field->name + ": " + was + " (unchanged)\n");
+    return kExitSuccess;
+  }
   std::u16string value = Utf8ToUtf16(kind);
   if (kind != kProtectionKinds[0]) {
     std::u16string password;
-    if (!ReadPassword(path, &password)) return kExitProblem;
+    if (!ReadPassword(path, &password)) return kExitUsage;
     value.reserve(value.size() + 1 + password.size() + 1);
     value += u'|';
     value += password;
     WipeText(&password);
   }
-  int exitCode = ApplyChange(api, path, *field, ft_stringw, value.data(), "the protection was not accepted");
+  // The field shows the kind only; whether the stored password changed is
+  // read from the file itself.
+  std::string bytesBefore, bytesAfter;
+  const bool readBefore = ReadDocumentBytes(FullPath(path), &bytesBefore);
+  const int result = api.setValueW(file.c_str(), field->index, 0, ft_stringw, value.data(), kSetFlags);
   WipeText(&value);
-  return exitCode;
+  if (result != ft_setsuccess) return ReportRefusal(path, *field, result, "the protection was not accepted");
+  const std::string now = Shown(ReadFieldValue(api, file, *field), *field);
+  const bool fileChanged = !readBefore || !ReadDocumentBytes(FullPath(path), &bytesAfter) || bytesAfter != bytesBefore;
+  std::string line = was + " -> " + now;
+  // Each protection gets a fresh salt, so the same password given again is
+  // stored anew as well: "replaced" is true either way, "changed" would not be.
+  if (was == now) line = now + (fileChanged ? " (password replaced)" : " (unchanged)");
+  WriteOutput(path + ": " + field->name + ": " + line + "\n");
+  return kExitSuccess;
 }
 
 int RunRenameAuthorCommand(const PluginApi& api, const std::string& path, bool all,
@@ -325,31 +453,31 @@ int RunRenameAuthorCommand(const PluginApi& api, const std::string& path, bool a
     // An empty old name means "every author" to the plug-in; that must be
     // asked for with --all.
     ReportMessage("the old author name is empty (use --all to rename every author)");
-    return kExitProblem;
+    return kExitUsage;
   }
   if (newName.empty()) {
     ReportMessage("the new author name is empty");
-    return kExitProblem;
+    return kExitUsage;
   }
   for (size_t i = 0; i < names.size(); ++i) {
     const bool isNew = i + 1 == names.size();
     const std::string problem = ValueTextProblem(names[i]);
     if (!problem.empty()) {
       ReportProblem(path, (isNew ? "the new author name: " : "the old author name: ") + problem);
-      return kExitProblem;
+      return kExitUsage;
     }
   }
   for (const std::string& name : names) {
     if (name.find_first_of("\t\r\n") != std::string::npos) {
       ReportProblem(name, "an author name cannot hold tabs or line breaks");
-      return kExitProblem;
+      return kExitUsage;
     }
   }
   std::vector<FieldInfo> fields = ReadFieldList(api);
   const FieldInfo* field = FieldWithIndex(fields, kAuthorsField);
   if (!field) {
     ReportMessage("the plug-in has no field for the authors of tracked changes");
-    return kExitProblem;
+    return kExitLibrary;
   }
   if (!CheckDocument(path)) return kExitProblem;
 
@@ -385,7 +513,11 @@ int RunRenameAuthorCommand(const PluginApi& api, const std::string& path, bool a
   } else if (all) {
     line = "no author was renamed (" + tracked + "); the document is unchanged";
   } else {
-    line = "no author named " + oldName + " (" + tracked + "); the document is unchanged";
+    // Asked to rename someone who is not there: most likely a misspelt
+    // name, which a script must be able to see.
+    ReportProblem(path, "no author named " + oldName + " in tracked changes or comments (" + tracked +
+                            "); the document is unchanged");
+    return kExitProblem;
   }
   WriteOutput(path + ": " + line + "\n");
   return kExitSuccess;

@@ -26,7 +26,7 @@ struct Progress {
 void ClearProgress(Progress* progress) {
   if (!progress->shown) return;
   std::string blank = "\r" + std::string(progress->width, ' ') + "\r";
-  std::fwrite(blank.data(), 1, blank.size(), stderr);
+  WriteText(Stream::kError, blank);
   std::fflush(stderr);
   progress->shown = false;
 }
@@ -35,7 +35,7 @@ void ShowProgress(Progress* progress, size_t done, size_t total) {
   std::string line = "\rquillet: reading " + std::to_string(done + 1) + " of " + std::to_string(total);
   progress->width = std::max(progress->width, line.size());
   std::fflush(stdout);
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  WriteText(Stream::kError, line);
   std::fflush(stderr);
   progress->shown = true;
 }
@@ -59,10 +59,47 @@ nlohmann::ordered_json JsonValue(const FieldReading& value) {
   return nullptr;
 }
 
+/// One CSV cell: the value as in JSON (dates in UTC, numbers plain,
+/// switches true or false), empty for an empty field.
+std::string CsvValue(const FieldReading& value) {
+  switch (value.kind) {
+    case ValueKind::Empty:
+      return "";
+    case ValueKind::Text:
+    case ValueKind::Choice:
+      return value.text;
+    case ValueKind::Integer:
+      return std::to_string(value.integer);
+    case ValueKind::Floating:
+      return nlohmann::json(value.floating).dump();
+    case ValueKind::Boolean:
+      return value.boolean ? "true" : "false";
+    case ValueKind::DateTime:
+      return FormatUtcIso(value.fileTime);
+  }
+  return "";
+}
+
+/// RFC 4180: a cell holding a comma, a quote or a line break is quoted,
+/// with its quotes doubled.
+std::string CsvCell(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string out = "\"";
+  for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+/// One CSV record, ended by CRLF as RFC 4180 has it.
+std::string CsvRow(const std::vector<std::string>& cells) {
+  std::string row;
+  for (size_t i = 0; i < cells.size(); ++i) row += (i == 0 ? "" : ",") + CsvCell(cells[i]);
+  return row + "\r\n";
+}
+
 // "Name:" padded so that the values of a block start in one column; further
 // lines of a value are indented to that column.
 std::string TextBlock(const DocumentFile& document, const std::vector<const FieldInfo*>& fields,
-                      const std::vector<FieldReading>& values) {
+                      const std::vector<FieldReading>& values, bool utc) {
   size_t longestName = 0;
   for (const FieldInfo* field : fields) longestName = std::max(longestName, field->name.size());
   // Two spaces of indent, the name, the colon and one space.
@@ -70,7 +107,7 @@ std::string TextBlock(const DocumentFile& document, const std::vector<const Fiel
   std::string out = document.shownPath + "\n";
   for (size_t i = 0; i < fields.size(); ++i) {
     std::string label = "  " + fields[i]->name + ":";
-    std::string text = DisplayText(values[i], *fields[i]);
+    std::string text = DisplayText(values[i], *fields[i], utc);
     std::string line = label;
     if (!text.empty()) {
       line += std::string(valueColumn - label.size(), ' ');
@@ -100,12 +137,12 @@ int RunShowCommand(const PluginApi& api, const ShowRequest& request) {
       const FieldInfo* field = FindFieldByName(catalogue, name);
       if (!field) {
         ReportProblem(name, "no such field (see 'quillet fields')");
-        exitCode = kExitProblem;
+        exitCode = kExitUsage;
       } else if (std::find(fields.begin(), fields.end(), field) == fields.end()) {
         fields.push_back(field);
       }
     }
-    if (fields.empty()) return kExitProblem;
+    if (fields.empty()) return kExitUsage;
   }
 
   std::vector<DocumentFile> documents;
@@ -115,6 +152,16 @@ int RunShowCommand(const PluginApi& api, const ShowRequest& request) {
   for (const PathProblem& problem : problems) {
     ReportProblem(problem.path, problem.reason);
     unread.push_back(problem.path);
+    if (problem.usage) exitCode = kExitUsage;
+  }
+
+  if (request.csv) {
+    UseBinaryOutput();
+    // The header comes even when no document can be read, so that a script
+    // always finds the columns it expects.
+    std::vector<std::string> header = {"file"};
+    for (const FieldInfo* field : fields) header.push_back(field->name);
+    WriteOutput(CsvRow(header));
   }
 
   Progress progress;
@@ -138,14 +185,18 @@ int RunShowCommand(const PluginApi& api, const ShowRequest& request) {
     for (const FieldInfo* field : fields) values.push_back(ReadFieldValue(api, widePath, *field));
     ClearProgress(&progress);
 
-    if (request.json) {
+    if (request.csv) {
+      std::vector<std::string> cells = {document.shownPath};
+      for (const FieldReading& value : values) cells.push_back(CsvValue(value));
+      WriteOutput(CsvRow(cells));
+    } else if (request.json) {
       nlohmann::ordered_json object;
       object["file"] = document.shownPath;
       nlohmann::ordered_json& map = object["fields"] = nlohmann::ordered_json::object();
       for (size_t i = 0; i < fields.size(); ++i) map[fields[i]->name] = JsonValue(values[i]);
       WriteOutput(object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
     } else {
-      WriteOutput((first ? "" : "\n") + TextBlock(document, fields, values));
+      WriteOutput((first ? "" : "\n") + TextBlock(document, fields, values, request.utc));
     }
     first = false;
     std::fflush(stdout);
@@ -158,7 +209,8 @@ int RunShowCommand(const PluginApi& api, const ShowRequest& request) {
     for (const std::string& path : unread) list += (list.empty() ? "" : ", ") + path;
     ReportMessage(std::to_string(shown) + (shown == 1 ? " document" : " documents") + " shown, " +
                   std::to_string(unread.size()) + " could not be read: " + list);
-    exitCode = kExitProblem;
+    // A mistake on the command line outranks a file that could not be read.
+    if (exitCode == kExitSuccess) exitCode = kExitProblem;
   }
   return exitCode;
 }
