@@ -15,9 +15,13 @@ struct ShowRequest {
   bool csv = false;  // one header row, then one row per document
   bool utc = false;  // text output: dates in UTC rather than local time
   bool recursive = false;
+  unsigned jobs = 1;                    // threads reading documents at once
   std::vector<std::string> fieldNames;  // empty: every field
   std::vector<std::string> paths;
 };
+
+/// The number of reading threads when none is asked for: one per core.
+unsigned DefaultJobCount();
 
 /// `quillet show`: the fields of each document.
 int RunShowCommand(const PluginApi& api, const ShowRequest& request);

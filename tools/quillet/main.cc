@@ -87,6 +87,13 @@ int RunQuillet(const std::vector<std::string>& arguments) {
   showCommand->add_flag("--json", show.json, "One JSON object per document and line; dates in UTC")->excludes(csvFlag);
   showCommand->add_flag("--utc", show.utc, "Dates in UTC (as in --json) rather than local time with its offset");
   showCommand->add_flag("-r,--recursive", show.recursive, "Walk folders for their .docx files");
+  show.jobs = DefaultJobCount();
+  showCommand
+      ->add_option("-j,--jobs", show.jobs,
+                   "Read this many documents at once, on as many threads (default: one per core); the output is the "
+                   "same as with -j 1")
+      ->check(CLI::Range(1u, 1024u))
+      ->capture_default_str();
   showCommand->add_option("paths", show.paths, "Documents and folders")->required();
 
   std::string setPath, setField, setValue;

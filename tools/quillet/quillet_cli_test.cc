@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -716,6 +717,70 @@ TEST_F(QuilletCliTest, CsvHoldsWhatJsonHolds) {
   EXPECT_GT(quoted, 0u);
 }
 
+// Documents read on several threads come out as read on one: the same
+// bytes on both streams and the same exit code, in every output form, for
+// the whole corpus and for a folder where unreadable files sit between good
+// ones (so the order of the problem lines is checked too).
+TEST_F(QuilletCliTest, ThreadsLeaveTheOutputAsWithOne) {
+  const std::string corpus = CorpusDir();
+  if (!CorpusFolderExists(corpus)) GTEST_SKIP() << "no corpus at '" << corpus << "'";
+  const std::vector<std::string> corpusFiles = CorpusFiles(corpus);
+  ASSERT_GT(corpusFiles.size(), 12u);
+
+  const std::string mixed = dir_.File("mixed");
+  std::filesystem::create_directories(std::filesystem::u8path(mixed));
+  const std::string package = ReadFileBytes(corpusFiles[0]);
+  const std::vector<std::pair<std::string, std::string>> strays = {
+      {"b-plain.docx", "this is not a zip archive"},
+      {"d-cut.docx", package.substr(0, package.size() / 2)},
+      {"f-empty.docx", ""},
+      {"h-encrypted.docm", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(4096, '\0')},
+      {"j-notes.txt", "not a document, so not walked"},
+  };
+  for (const auto& [name, bytes] : strays) ASSERT_TRUE(WriteFileBytes(mixed + "/" + name, bytes));
+  // Good documents between and after the strays, so that problems and
+  // values must interleave in order.
+  const char* goodNames[] = {"a", "c", "e", "g", "i", "k", "l", "m", "n", "o", "p", "q"};
+  for (size_t i = 0; i < std::size(goodNames); ++i)
+    ASSERT_TRUE(WriteFileBytes(mixed + "/" + goodNames[i] + "-good.docx", ReadFileBytes(corpusFiles[i])));
+  const std::string missing = dir_.File("missing.docx");
+
+  const std::vector<std::vector<std::string>> forms = {{}, {"--json"}, {"--csv"}, {"--field", "Title", "--utc"}};
+  for (const std::vector<std::string>& form : forms) {
+    for (const std::vector<std::string>& paths :
+         {std::vector<std::string>{corpus}, std::vector<std::string>{mixed, missing, corpusFiles[1]}}) {
+      std::vector<std::string> arguments = {"show", "-r"};
+      arguments.insert(arguments.end(), form.begin(), form.end());
+      arguments.insert(arguments.end(), paths.begin(), paths.end());
+      std::string line;
+      for (const std::string& argument : arguments) line += " " + argument;
+      SCOPED_TRACE("quillet" + line);
+      const RunSetting exact{"", {}, true};
+      std::vector<std::string> one = arguments, four = arguments;
+      one.insert(one.begin() + 1, {"-j", "1"});
+      four.insert(four.begin() + 1, {"--jobs", "4"});
+      CliResult single = RunCli(one, "", u"", exact);
+      CliResult threaded = RunCli(four, "", u"", exact);
+      EXPECT_EQ(threaded.exitCode, single.exitCode);
+      EXPECT_TRUE(threaded.out == single.out) << "standard output differs";
+      EXPECT_EQ(threaded.err, single.err);
+      // The comparison means something only if both runs read documents
+      // and the mixed folder's problems were met.
+      EXPECT_GT(single.out.size(), 100u);
+      if (paths.size() > 1) {
+        EXPECT_EQ(single.exitCode, 1);
+        EXPECT_EQ(Lines(ReplaceAll(single.err, "\r", "")).size(), 6u) << single.err;
+      }
+    }
+  }
+  // Without -j the tool uses the cores and still answers the same.
+  CliResult chosen = RunCli({"show", "--json", "-r", mixed});
+  CliResult single = RunCli({"show", "--json", "-j", "1", "-r", mixed});
+  EXPECT_EQ(chosen.exitCode, single.exitCode);
+  EXPECT_EQ(chosen.out, single.out);
+  EXPECT_EQ(chosen.err, single.err);
+}
+
 // Commas, quotes and line breaks are quoted; --field picks the columns;
 // CSV and JSON cannot be asked for at once.
 TEST_F(QuilletCliTest, CsvQuotesWhatItMustAndTakesFields) {
@@ -1161,6 +1226,9 @@ TEST_F(QuilletCliTest, EveryPathEndsWithTheCodeOfItsTable) {
       {{"show"}, 64, "quillet: show: "},
       {{"show", "--bogus", path}, 64, "quillet: show: "},
       {{"show", "--field", "Bogus", path}, 64, "quillet: Bogus: no such field (see 'quillet fields')\n"},
+      {{"show", "-j", "0", path}, 64, "quillet: show: "},
+      {{"show", "--jobs", "many", path}, 64, "quillet: show: "},
+      {{"show", "-j", "-2", path}, 64, "quillet: show: "},
       {{"show", dir_.path()},
        64,
        "quillet: " + dir_.path() + ": is a folder (use -r to read the documents in it)\n",
@@ -1214,6 +1282,9 @@ TEST_F(QuilletCliTest, EveryPathEndsWithTheCodeOfItsTable) {
     EXPECT_EQ(asked.err, "");
     EXPECT_NE(asked.out.find("Usage: quillet"), std::string::npos) << asked.out;
   }
+  // The reading threads are named where the show command is explained.
+  CliResult showHelp = RunCli({"show", "--help"});
+  EXPECT_NE(showHelp.out.find("-j,--jobs"), std::string::npos) << showHelp.out;
 }
 
 #if defined(_WIN32)

@@ -1,6 +1,10 @@
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <system_error>
+#include <thread>
 
 #include "quillet/commands.h"
 #include "quillet/console.h"
@@ -123,7 +127,108 @@ std::string TextBlock(const DocumentFile& document, const std::vector<const Fiel
   return out;
 }
 
+/// What one document gave: the reason it could not be read, or its values.
+struct DocumentReading {
+  std::string problem;
+  std::vector<FieldReading> values;
+};
+
+DocumentReading ReadDocument(const PluginApi& api, const DocumentFile& document,
+                             const std::vector<const FieldInfo*>& fields) {
+  DocumentReading reading;
+  // The plug-in answers empty fields for a file it cannot read; a row of
+  // them would hide why, so the file itself is asked first.
+  reading.problem = DocumentFileProblem(document.fullPath);
+  if (!reading.problem.empty()) return reading;
+  const std::u16string widePath = Utf8ToUtf16(document.fullPath);
+  reading.values.reserve(fields.size());
+  for (const FieldInfo* field : fields) reading.values.push_back(ReadFieldValue(api, widePath, *field));
+  return reading;
+}
+
+/// Reads the documents on worker threads, each taking the next unread one as
+/// a host's threads would, while the caller takes the readings in list order.
+/// Workers stay a bounded distance ahead of the caller, so a slow terminal
+/// does not make the whole folder's values pile up in memory.
+class ParallelReader {
+ public:
+  ParallelReader(const PluginApi& api, const std::vector<DocumentFile>& documents,
+                 const std::vector<const FieldInfo*>& fields, unsigned jobs)
+      : api_(api), documents_(documents), fields_(fields), slots_(documents.size()) {
+    const size_t threads = std::min<size_t>(jobs, documents.size());
+    window_ = std::max<size_t>(4 * threads, 8);
+    // A system that refuses more threads gets the work done by those it gave;
+    // with none at all, the caller reads each document itself.
+    try {
+      for (size_t t = 0; t < threads; ++t) workers_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+    }
+  }
+  ~ParallelReader() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+  }
+  ParallelReader(const ParallelReader&) = delete;
+  ParallelReader& operator=(const ParallelReader&) = delete;
+
+  /// The reading of document `d`, waiting for it; each is taken once, in order.
+  DocumentReading Take(size_t d) {
+    if (workers_.empty()) return ReadDocument(api_, documents_[d], fields_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return slots_[d].ready; });
+    DocumentReading reading = std::move(slots_[d].reading);
+    slots_[d].reading = {};
+    taken_ = d + 1;
+    lock.unlock();
+    changed_.notify_all();
+    return reading;
+  }
+
+ private:
+  struct Slot {
+    bool ready = false;
+    DocumentReading reading;
+  };
+
+  void Work() {
+    for (;;) {
+      size_t d;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return stopping_ || next_ >= slots_.size() || next_ < taken_ + window_; });
+        if (stopping_ || next_ >= slots_.size()) return;
+        d = next_++;
+      }
+      DocumentReading reading = ReadDocument(api_, documents_[d], fields_);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        slots_[d].reading = std::move(reading);
+        slots_[d].ready = true;
+      }
+      changed_.notify_all();
+    }
+  }
+
+  const PluginApi& api_;
+  const std::vector<DocumentFile>& documents_;
+  const std::vector<const FieldInfo*>& fields_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Slot> slots_;
+  size_t next_ = 0;   // the next document a worker takes
+  size_t taken_ = 0;  // documents the caller has taken
+  size_t window_ = 0;
+  bool stopping_ = false;
+  std::vector<std::thread> workers_;
+};
+
 }  // namespace
+
+unsigned DefaultJobCount() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 int RunShowCommand(const PluginApi& api, const ShowRequest& request) {
   int exitCode = kExitSuccess;
@@ -166,24 +271,19 @@ int RunShowCommand(const PluginApi& api, const ShowRequest& request) {
 
   Progress progress;
   const bool withProgress = documents.size() > kProgressThreshold && StandardErrorIsTerminal();
+  ParallelReader reader(api, documents, fields, std::max(1u, request.jobs));
   bool first = true;
   for (size_t d = 0; d < documents.size(); ++d) {
     const DocumentFile& document = documents[d];
     if (withProgress) ShowProgress(&progress, d, documents.size());
-    // The plug-in answers empty fields for a file it cannot read; a row of
-    // them would hide why, so the file itself is asked first.
-    const std::string problem = DocumentFileProblem(document.fullPath);
-    if (!problem.empty()) {
-      ClearProgress(&progress);
-      ReportProblem(document.shownPath, problem);
+    const DocumentReading reading = reader.Take(d);
+    ClearProgress(&progress);
+    if (!reading.problem.empty()) {
+      ReportProblem(document.shownPath, reading.problem);
       unread.push_back(document.shownPath);
       continue;
     }
-    const std::u16string widePath = Utf8ToUtf16(document.fullPath);
-    std::vector<FieldReading> values;
-    values.reserve(fields.size());
-    for (const FieldInfo* field : fields) values.push_back(ReadFieldValue(api, widePath, *field));
-    ClearProgress(&progress);
+    const std::vector<FieldReading>& values = reading.values;
 
     if (request.csv) {
       std::vector<std::string> cells = {document.shownPath};
