@@ -69,6 +69,19 @@ void AddFormattingKind(std::string kind, RevisionStatistics* statistics) {
   if (statistics->formattingKinds.insert(std::move(kind)).second) ++statistics->formattingChanges;
 }
 
+void CountRevisionElement(const char* name, const char* firstChildName, unsigned roles,
+                          RevisionStatistics* statistics) {
+  if (roles & kInsertion) {
+    ++statistics->insertions;
+  } else if (roles & kDeletion) {
+    ++statistics->deletions;
+  } else if (roles & kMove) {
+    ++statistics->moves;
+  } else if (roles & kFormatting) {
+    AddFormattingKind(std::string(name) + ":" + (firstChildName ? firstChildName : "noChild"), statistics);
+  }
+}
+
 void SumRevisionTotal(RevisionStatistics* statistics) {
   statistics->total =
       statistics->insertions + statistics->deletions + statistics->moves + statistics->formattingChanges;

@@ -27,5 +27,10 @@ unsigned RevisionRolesOf(const char* name);
 /// Counts a formatting change once per kind ("element:first child").
 void AddFormattingKind(std::string kind, RevisionStatistics* statistics);
 
+/// Counts one element of the given roles found in a parsed tree: an
+/// insertion, a deletion, a move, or a formatting change of the kind named by
+/// the element and its first child element (null when it has none).
+void CountRevisionElement(const char* name, const char* firstChildName, unsigned roles, RevisionStatistics* statistics);
+
 /// The total: insertions, deletions, moves and formatting kinds.
 void SumRevisionTotal(RevisionStatistics* statistics);

@@ -12,20 +12,6 @@ using tinyxml2::XMLElement;
 
 namespace {
 
-void CountRevisionElement(const XMLElement* element, unsigned roles, RevisionStatistics* statistics) {
-  if (roles & kInsertion) {
-    ++statistics->insertions;
-  } else if (roles & kDeletion) {
-    ++statistics->deletions;
-  } else if (roles & kMove) {
-    ++statistics->moves;
-  } else if (roles & kFormatting) {
-    // One count per kind: the change element's name and what it holds first.
-    const XMLElement* first = element->FirstChildElement();
-    AddFormattingKind(std::string(element->Name()) + ":" + (first ? first->Name() : "noChild"), statistics);
-  }
-}
-
 void ReadAuthors(const XMLElement* element, std::set<std::string>* authors) {
   if (const char* author = element->Attribute("w:author")) authors->insert(author);
   if (const char* original = element->Attribute("w:originalAuthor")) authors->insert(original);
@@ -43,7 +29,8 @@ void VisitRevisionElements(const XMLElement* element, RevisionData* data, const 
   const unsigned roles = RevisionRolesOf(element->Name());
   if (roles != kNone) {
     if (roles & kChange) data->hasTrackedChanges = true;
-    CountRevisionElement(element, roles, &data->statistics);
+    const XMLElement* first = element->FirstChildElement();
+    CountRevisionElement(element->Name(), first ? first->Name() : nullptr, roles, &data->statistics);
     if (roles & kAuthorRead) ReadAuthors(element, &data->authors);
   }
   for (const XMLElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {

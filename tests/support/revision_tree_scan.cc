@@ -14,20 +14,6 @@ using tinyxml2::XMLElement;
 
 namespace {
 
-void CountRevisionElement(const XMLElement* element, unsigned roles, RevisionStatistics* statistics) {
-  if (roles & kInsertion) {
-    ++statistics->insertions;
-  } else if (roles & kDeletion) {
-    ++statistics->deletions;
-  } else if (roles & kMove) {
-    ++statistics->moves;
-  } else if (roles & kFormatting) {
-    // One count per kind: the change element's name and what it holds first.
-    const XMLElement* first = element->FirstChildElement();
-    AddFormattingKind(std::string(element->Name()) + ":" + (first ? first->Name() : "noChild"), statistics);
-  }
-}
-
 bool FindChange(const XMLElement* element, bool* found) {
   if (!element || *found) return *found;
   if (RevisionRolesOf(element->Name()) & kChange) return *found = true;
@@ -51,7 +37,8 @@ void CollectAuthorsFromElement(const XMLElement* element, std::set<std::string>*
 void CountRevisionElements(const XMLElement* element, RevisionStatistics* statistics) {
   // A stop ends the count at the next element, not only at the next part.
   if (!element || IsStopRequested()) return;
-  CountRevisionElement(element, RevisionRolesOf(element->Name()), statistics);
+  const XMLElement* first = element->FirstChildElement();
+  CountRevisionElement(element->Name(), first ? first->Name() : nullptr, RevisionRolesOf(element->Name()), statistics);
   for (const XMLElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
     CountRevisionElements(child, statistics);
   }
