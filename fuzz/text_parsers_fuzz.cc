@@ -10,6 +10,7 @@
 
 #include "analysis/dates.h"
 #include "editing/author_renaming.h"
+#include "plugin/rename_request.h"
 #include "editing/xml_escaping.h"
 #include "fuzz_support.h"
 #include "host/language.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "editing/author_renaming.h"
+#include "plugin/rename_request.h"
 #include "editing/property_writer.h"
 #include "editing/settings_patcher.h"
 #include "editing/xml_escaping.h"
