@@ -10,12 +10,12 @@
 
 #include "analysis/dates.h"
 #include "editing/author_renaming.h"
-#include "plugin/rename_request.h"
 #include "editing/xml_escaping.h"
 #include "fuzz_support.h"
 #include "host/language.h"
 #include "package/package_reader.h"
 #include "platform/platform.h"
+#include "plugin/rename_request.h"
 #include "text/text_codec.h"
 
 namespace {

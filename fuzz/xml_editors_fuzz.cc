@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "editing/author_renaming.h"
-#include "plugin/rename_request.h"
 #include "editing/property_writer.h"
 #include "editing/settings_patcher.h"
 #include "editing/xml_escaping.h"
+#include "plugin/rename_request.h"
 #include "text/text_codec.h"
 #include "xml/reading_scan.h"
 #include "xml/xml_scanner.h"
