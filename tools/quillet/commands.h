@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "quillet/batch_edit.h"
 #include "quillet/plugin_api.h"
 
 /// `quillet fields`: the plug-in's field catalogue.
@@ -26,14 +27,26 @@ unsigned DefaultJobCount();
 /// `quillet show`: the fields of each document.
 int RunShowCommand(const PluginApi& api, const ShowRequest& request);
 
-/// `quillet set PATH FIELD VALUE`.
-int RunSetCommand(const PluginApi& api, const std::string& path, const std::string& fieldName,
-                  const std::string& value);
+/// `quillet set PATH... FIELD VALUE`, or `quillet set PATH... FIELD --clear`.
+struct SetRequest {
+  BatchTarget target;  // its paths end with the field and, without `clear`, the value
+  bool clear = false;
+};
+int RunSetCommand(const PluginApi& api, SetRequest request);
 
-/// `quillet protect PATH KIND`; the password comes from standard input.
-int RunProtectCommand(const PluginApi& api, const std::string& path, const std::string& kind);
+/// `quillet protect PATH... KIND`; the password comes from standard input
+/// or the terminal, once for all documents.
+int RunProtectCommand(const PluginApi& api, const BatchTarget& target, const std::string& kind);
 
-/// `quillet rename-author PATH OLD NEW`, or with `all` set
-/// `quillet rename-author PATH --all NEW`.
-int RunRenameAuthorCommand(const PluginApi& api, const std::string& path, bool all,
-                           const std::vector<std::string>& names);
+/// `quillet rename-author PATH... OLD NEW`, or with `all` set
+/// `quillet rename-author --all PATH... NEW` (`oldName` empty).
+int RunRenameAuthorCommand(const PluginApi& api, BatchTarget target, bool all, const std::string& oldName,
+                           const std::string& newName);
+
+/// `quillet scrub PATH...`: the personal data the fields reach, removed.
+struct ScrubRequest {
+  BatchTarget target;
+  std::string authorName = "Author";  // every author of changes and comments gets it
+  bool dates = false;                 // also have dates and times removed on save
+};
+int RunScrubCommand(const PluginApi& api, const ScrubRequest& request);

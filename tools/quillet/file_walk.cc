@@ -75,7 +75,7 @@ void CollectDocuments(const std::vector<std::string>& paths, bool recursive, std
       continue;
     }
     if (!recursive) {
-      problems->push_back({path, "is a folder (use -r to read the documents in it)", true});
+      problems->push_back({path, "is a folder (use -r for the documents in it)", true});
       continue;
     }
     std::vector<std::pair<std::string, DocumentFile>> found;

@@ -96,33 +96,58 @@ int RunQuillet(const std::vector<std::string>& arguments) {
       ->capture_default_str();
   showCommand->add_option("paths", show.paths, "Documents and folders")->required();
 
-  std::string setPath, setField, setValue;
-  bool setClear = false;
+  // The edit commands take documents and folders first and the change last,
+  // so that the one-document form reads as it always has.
+  const auto addBatchOptions = [](CLI::App* command, BatchTarget* target) {
+    command->add_flag("-r,--recursive", target->recursive,
+                      "Walk folders for their Word documents and templates (.docx, .docm, .dotx, .dotm)");
+    command->add_flag("--dry-run", target->dryRun,
+                      "Say what would change without writing anything (each change is tried on a private copy)");
+  };
+
+  SetRequest set;
   CLI::App* setCommand = app.add_subcommand(
       "set",
-      "Change one field; dates in ISO 8601 or as 2019:03:05 11:22:33 (local time unless an offset or Z is given), "
-      "choices by their text");
-  setCommand->add_option("path", setPath, "The document")->required();
-  setCommand->add_option("field", setField, "The field, by name or index")->required();
-  setCommand->add_option("value", setValue, "The new value (\"\" empties a text)");
-  setCommand->add_flag("--clear", setClear, "Empty the field (the same as the value \"\")");
-
-  std::string protectPath, protectKind;
-  CLI::App* protectCommand = app.add_subcommand(
-      "protect", "Set the document protection; the password is read from standard input, never from arguments");
-  protectCommand->add_option("path", protectPath, "The document")->required();
-  protectCommand
-      ->add_option("kind", protectKind, "No protection, Read-only, Filling in forms, Comments or Tracked changes")
+      "Change one field of each document; dates in ISO 8601 or as 2019:03:05 11:22:33 (local time unless an offset "
+      "or Z is given), choices by their text");
+  setCommand
+      ->add_option("arguments", set.target.paths,
+                   "PATH... FIELD VALUE: documents and folders, the field (by "
+                   "name or index), the new value (\"\" empties a text)")
       ->required();
+  setCommand->add_flag("--clear", set.clear, "Empty the field: PATH... FIELD, no value (the same as the value \"\")");
+  addBatchOptions(setCommand, &set.target);
 
-  std::string renamePath;
-  std::vector<std::string> renameNames;
+  BatchTarget protectTarget;
+  CLI::App* protectCommand = app.add_subcommand(
+      "protect",
+      "Set the document protection of each document; the password is read once from standard input, never from "
+      "arguments");
+  protectCommand
+      ->add_option("arguments", protectTarget.paths,
+                   "PATH... KIND: documents and folders, then No protection, Read-only, Filling in forms, Comments or "
+                   "Tracked changes")
+      ->required();
+  addBatchOptions(protectCommand, &protectTarget);
+
+  BatchTarget renameTarget;
   bool renameAll = false;
-  CLI::App* renameCommand =
-      app.add_subcommand("rename-author", "Rename an author of tracked changes and comments, or all of them");
-  renameCommand->add_option("path", renamePath, "The document")->required();
-  renameCommand->add_flag("--all", renameAll, "Give every author the new name");
-  renameCommand->add_option("names", renameNames, "OLD NEW, or NEW with --all")->required()->expected(1, 2);
+  CLI::App* renameCommand = app.add_subcommand(
+      "rename-author", "Rename an author of tracked changes and comments, or all of them, in each document");
+  renameCommand->add_flag("--all", renameAll, "Give every author the new name: PATH... NEW");
+  renameCommand->add_option("arguments", renameTarget.paths, "PATH... OLD NEW: documents and folders, then the names")
+      ->required();
+  addBatchOptions(renameCommand, &renameTarget);
+
+  ScrubRequest scrub;
+  CLI::App* scrubCommand = app.add_subcommand(
+      "scrub",
+      "Remove the personal data the fields reach: empty Author, Last saved by, Manager and Company, give every "
+      "author of tracked changes and comments one name, and have the word processor keep personal information out");
+  scrubCommand->add_option("paths", scrub.target.paths, "Documents and folders")->required();
+  scrubCommand->add_option("--author", scrub.authorName, "The name every author gets")->capture_default_str();
+  scrubCommand->add_flag("--dates", scrub.dates, "Have dates and times of changes and comments removed on save too");
+  addBatchOptions(scrubCommand, &scrub.target);
 
   // A bare "quillet" is a mistake too: the usage goes where mistakes go.
   if (arguments.size() <= 1) {
@@ -161,16 +186,33 @@ int RunQuillet(const std::vector<std::string>& arguments) {
     return kExitUsage;
   }
 
-  if (*setCommand && setClear == (setCommand->count("value") > 0)) {
-    ReportMessage(setClear ? "set: --clear takes no value (see 'quillet set --help')"
-                           : "set: value is required (see 'quillet set --help')");
-    return kExitUsage;
+  // The names of rename-author are its last arguments, after the documents.
+  std::string oldName, newName;
+  if (*renameCommand) {
+    const size_t names = renameAll ? 1 : 2;
+    if (renameTarget.paths.size() < names + 1) {
+      ReportMessage(renameAll ? "rename-author --all takes the documents and the new name"
+                              : "rename-author takes the documents, then the old and the new name");
+      return kExitUsage;
+    }
+    newName = renameTarget.paths.back();
+    if (!renameAll) oldName = renameTarget.paths[renameTarget.paths.size() - 2];
+    renameTarget.paths.resize(renameTarget.paths.size() - names);
+  }
+  std::string protectKind;
+  if (*protectCommand) {
+    if (protectTarget.paths.size() < 2) {
+      ReportMessage("protect takes the documents, then the kind of protection");
+      return kExitUsage;
+    }
+    protectKind = protectTarget.paths.back();
+    protectTarget.paths.pop_back();
   }
 
   unsigned needs = kNeedCatalogue;
   if (*fields) needs |= kNeedFlags;
   if (*showCommand) needs |= kNeedValues;
-  if (*setCommand || *protectCommand || *renameCommand) needs |= kNeedValues | kNeedSetValues;
+  if (*setCommand || *protectCommand || *renameCommand || *scrubCommand) needs |= kNeedValues | kNeedSetValues;
 
   PluginLibrary library;
   std::string pluginPath;
@@ -191,11 +233,13 @@ int RunQuillet(const std::vector<std::string>& arguments) {
   } else if (*showCommand) {
     exitCode = RunShowCommand(api, show);
   } else if (*setCommand) {
-    exitCode = RunSetCommand(api, setPath, setField, setValue);
+    exitCode = RunSetCommand(api, set);
   } else if (*protectCommand) {
-    exitCode = RunProtectCommand(api, protectPath, protectKind);
+    exitCode = RunProtectCommand(api, protectTarget, protectKind);
   } else if (*renameCommand) {
-    exitCode = RunRenameAuthorCommand(api, renamePath, renameAll, renameNames);
+    exitCode = RunRenameAuthorCommand(api, renameTarget, renameAll, oldName, newName);
+  } else if (*scrubCommand) {
+    exitCode = RunScrubCommand(api, scrub);
   }
   // A file manager says goodbye before it unloads a plug-in.
   if (api.pluginUnloading) api.pluginUnloading();

@@ -563,7 +563,7 @@ TEST_F(QuilletCliTest, BadPathsAndFieldsAreReportedWhileTheRestIsShown) {
   ASSERT_EQ(errors.size(), 5u) << result.err;
   EXPECT_EQ(errors[0], "quillet: Colour: no such field (see 'quillet fields')");
   EXPECT_EQ(errors[1], "quillet: " + missing + ": no such file");
-  EXPECT_EQ(errors[2], "quillet: " + dir_.path() + ": is a folder (use -r to read the documents in it)");
+  EXPECT_EQ(errors[2], "quillet: " + dir_.path() + ": is a folder (use -r for the documents in it)");
   EXPECT_EQ(errors[3], "quillet: " + text + ": not a Word document (.docx, .docm, .dotx or .dotm)");
   EXPECT_EQ(errors[4], "quillet: 1 document shown, 3 could not be read: " + missing + ", " + dir_.path() + ", " + text);
 }
@@ -1108,13 +1108,13 @@ TEST_F(QuilletCliTest, ValuesADocumentCannotHoldAreRefused) {
       {{"set", path, "Title", "x\x01y"}, subject + "Title: U+0001 cannot be stored in a document"},
       {{"set", path, "Last saved by", "\x1F"}, subject + "Last saved by: U+001F cannot be stored in a document"},
       {{"rename-author", path, "--all", "E\x0B"},
-       subject + "the new author name: U+000B cannot be stored in a document"},
+       "quillet: the new author name: U+000B cannot be stored in a document"},
       {{"set", path, "Title", "x\xEF\xBF\xBFy"}, subject + "Title: U+FFFF cannot be stored in a document"},
       {{"set", path, "Company", "\xEF\xBF\xBE"}, subject + "Company: U+FFFE cannot be stored in a document"},
       {{"rename-author", path, "Alice", "Eve\xEF\xBF\xBF"},
-       subject + "the new author name: U+FFFF cannot be stored in a document"},
+       "quillet: the new author name: U+FFFF cannot be stored in a document"},
       {{"protect", path, "Read-only\xEF\xBF\xBF"},
-       subject + "Document protection: U+FFFF cannot be stored in a document",
+       "quillet: the kind of protection: U+FFFF cannot be stored in a document",
        "pw\n"},
       // The password is never stored, but replaced bytes would make it one
       // nobody can type.
@@ -1130,7 +1130,7 @@ TEST_F(QuilletCliTest, ValuesADocumentCannotHoldAreRefused) {
       {{"set", path, "Keywords", "\xED\xA0\x80"},
        subject + "Keywords: U+D800 (an unpaired surrogate) cannot be stored in a document"},
       {{"rename-author", path, "Al\xC0\xAFice", "Eve"},
-       subject + "the old author name: not valid UTF-8 (byte offset 2)"},
+       "quillet: the old author name: not valid UTF-8 (byte offset 2)"},
   };
   cases.insert(cases.end(), posixOnly.begin(), posixOnly.end());
 #endif
@@ -1220,7 +1220,8 @@ TEST_F(QuilletCliTest, EveryPathEndsWithTheCodeOfItsTable) {
   const Case cases[] = {
       {{"shwo", path},
        64,
-       "quillet: 'shwo' is not a command (one of: fields, show, set, protect, rename-author; see 'quillet --help')\n"},
+       "quillet: 'shwo' is not a command (one of: fields, show, set, protect, rename-author, scrub; see 'quillet "
+       "--help')\n"},
       {{"--plugin", dir_.File("Missing.wdx"), "shwo"}, 64, "quillet: 'shwo' is not a command"},
       {{"--bogus", "show", path}, 64, "quillet: "},
       {{"show"}, 64, "quillet: show: "},
@@ -1229,10 +1230,7 @@ TEST_F(QuilletCliTest, EveryPathEndsWithTheCodeOfItsTable) {
       {{"show", "-j", "0", path}, 64, "quillet: show: "},
       {{"show", "--jobs", "many", path}, 64, "quillet: show: "},
       {{"show", "-j", "-2", path}, 64, "quillet: show: "},
-      {{"show", dir_.path()},
-       64,
-       "quillet: " + dir_.path() + ": is a folder (use -r to read the documents in it)\n",
-       2},
+      {{"show", dir_.path()}, 64, "quillet: " + dir_.path() + ": is a folder (use -r for the documents in it)\n", 2},
       {{"set", path, "Bogus", "x"}, 64, "quillet: Bogus: no such field (see 'quillet fields')\n"},
       {{"set", path, "Title"}, 64, "quillet: set: "},
       {{"set", path, "Created", "2019-02-30"}, 64, "quillet: 2019-02-30: not a date"},
@@ -1249,7 +1247,18 @@ TEST_F(QuilletCliTest, EveryPathEndsWithTheCodeOfItsTable) {
       {{"protect", path, "Read-only"}, 64, "quillet: no password on standard input"},
       {{"rename-author", path, "", "Eve"}, 64, "quillet: the old author name is empty"},
       {{"rename-author", path, "Alice", ""}, 64, "quillet: the new author name is empty"},
-      {{"rename-author", path, "Alice"}, 64, "quillet: rename-author takes the old and the new name"},
+      {{"rename-author", path, "Alice"},
+       64,
+       "quillet: rename-author takes the documents, then the old and the new name"},
+      {{"rename-author", "--all", path}, 64, "quillet: rename-author --all takes the documents and the new name"},
+      {{"protect", path}, 64, "quillet: protect takes the documents, then the kind of protection"},
+      {{"set", path, "Title", "x", "--clear"}, 64, "quillet: set: --clear takes no value"},
+      {{"scrub", path, "--author", ""}, 64, "quillet: scrub: the author name is empty"},
+      {{"scrub", path, "--author", "A\tB"}, 64, "quillet: A\tB: an author name cannot hold tabs or line breaks"},
+      {{"set", path, dir_.path(), "Title", "x"},
+       64,
+       "quillet: " + dir_.path() + ": is a folder (use -r for the documents in it)\nquillet: nothing was changed\n",
+       2},
       {{"set", missing, "Title", "x"}, 1, "quillet: " + missing + ": no such file\n"},
       {{"show", missing}, 1, "quillet: " + missing + ": no such file\n", 2},
       {{"--plugin", dir_.File("Missing.wdx"), "show", path},

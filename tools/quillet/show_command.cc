@@ -13,36 +13,11 @@
 #include "quillet/file_time.h"
 #include "quillet/file_walk.h"
 #include "quillet/package_check.h"
+#include "quillet/progress_line.h"
 #include "quillet/report.h"
 #include "quillet/utf16.h"
 
 namespace {
-
-// Below this many documents the run is short enough to need no progress.
-constexpr size_t kProgressThreshold = 20;
-
-/// A counter on one line of standard error, cleared before other output.
-struct Progress {
-  bool shown = false;
-  size_t width = 0;
-};
-
-void ClearProgress(Progress* progress) {
-  if (!progress->shown) return;
-  std::string blank = "\r" + std::string(progress->width, ' ') + "\r";
-  WriteText(Stream::kError, blank);
-  std::fflush(stderr);
-  progress->shown = false;
-}
-
-void ShowProgress(Progress* progress, size_t done, size_t total) {
-  std::string line = "\rquillet: reading " + std::to_string(done + 1) + " of " + std::to_string(total);
-  progress->width = std::max(progress->width, line.size());
-  std::fflush(stdout);
-  WriteText(Stream::kError, line);
-  std::fflush(stderr);
-  progress->shown = true;
-}
 
 nlohmann::ordered_json JsonValue(const FieldReading& value) {
   switch (value.kind) {
@@ -269,15 +244,14 @@ int RunShowCommand(const PluginApi& api, const ShowRequest& request) {
     WriteOutput(CsvRow(header));
   }
 
-  Progress progress;
-  const bool withProgress = documents.size() > kProgressThreshold && StandardErrorIsTerminal();
+  ProgressLine progress("reading", documents.size());
   ParallelReader reader(api, documents, fields, std::max(1u, request.jobs));
   bool first = true;
   for (size_t d = 0; d < documents.size(); ++d) {
     const DocumentFile& document = documents[d];
-    if (withProgress) ShowProgress(&progress, d, documents.size());
+    progress.Show(d);
     const DocumentReading reading = reader.Take(d);
-    ClearProgress(&progress);
+    progress.Clear();
     if (!reading.problem.empty()) {
       ReportProblem(document.shownPath, reading.problem);
       unread.push_back(document.shownPath);
@@ -301,7 +275,7 @@ int RunShowCommand(const PluginApi& api, const ShowRequest& request) {
     first = false;
     std::fflush(stdout);
   }
-  ClearProgress(&progress);
+  progress.Clear();
   if (!unread.empty()) {
     // Among many documents the lines above scroll away; this one stays last.
     const size_t shown = documents.size() + problems.size() - unread.size();

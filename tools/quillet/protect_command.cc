@@ -1,0 +1,97 @@
+#include "quillet/batch_edit.h"
+#include "quillet/commands.h"
+#include "quillet/field_change.h"
+#include "quillet/field_list.h"
+#include "quillet/new_value.h"
+#include "quillet/package_check.h"
+#include "quillet/password_input.h"
+#include "quillet/report.h"
+#include "quillet/utf16.h"
+#include "quillet/value_text.h"
+
+namespace {
+
+// The field the host changes through the plug-in's protection dialog.
+constexpr int kProtectionField = 23;
+
+/// Protection kinds as the plug-in names them, in the order shown to users.
+const char* const kProtectionKinds[] = {"No protection", "Read-only", "Filling in forms", "Comments",
+                                        "Tracked changes"};
+
+/// The kind as the plug-in names it, from what the user typed; "" when it
+/// names none.
+std::string ProtectionKind(const std::string& typed) {
+  for (const char* candidate : kProtectionKinds)
+    if (Folded(candidate) == Folded(typed)) return candidate;
+  // The names under which the document itself stores the kinds.
+  static const std::pair<const char*, const char*> kAliases[] = {
+      {"none", "No protection"}, {"forms", "Filling in forms"}, {"trackedchanges", "Tracked changes"}};
+  for (const auto& [alias, name] : kAliases)
+    if (Folded(typed) == alias) return name;
+  return "";
+}
+
+DocumentEdit Protect(const PluginApi& api, const std::string& edited, const FieldInfo& field, const std::string& kind,
+                     const std::u16string& password) {
+  const std::u16string file = Utf8ToUtf16(edited);
+  const std::string was = Shown(ReadFieldValue(api, file, field), field);
+  const bool removing = kind == kProtectionKinds[0];
+  if (removing && was == kind) {
+    // Nothing to remove; a rewrite would only touch the file.
+    return {DocumentEdit::kUnchanged, field.name + ": " + was + " (unchanged)"};
+  }
+  std::u16string value = Utf8ToUtf16(kind);
+  if (!removing) {
+    value.reserve(value.size() + 1 + password.size() + 1);
+    value += u'|';
+    value += password;
+  }
+  // The field shows the kind only; whether the stored password changed is
+  // read from the file itself.
+  std::string bytesBefore, bytesAfter;
+  const bool readBefore = ReadDocumentBytes(edited, &bytesBefore);
+  const int result = api.setValueW(file.c_str(), field.index, 0, ft_stringw, value.data(), kSetFlags);
+  WipeText(&value);
+  if (result != ft_setsuccess) return RefusedChange(edited, field, result, "the protection was not accepted");
+  const std::string now = Shown(ReadFieldValue(api, file, field), field);
+  const bool fileChanged = !readBefore || !ReadDocumentBytes(edited, &bytesAfter) || bytesAfter != bytesBefore;
+  std::string line = was + " -> " + now;
+  // Each protection gets a fresh salt, so the same password given again is
+  // stored anew as well: "replaced" is true either way, "changed" would not be.
+  if (was == now) line = now + (fileChanged ? " (password replaced)" : " (unchanged)");
+  return {fileChanged ? DocumentEdit::kChanged : DocumentEdit::kUnchanged, field.name + ": " + line};
+}
+
+}  // namespace
+
+int RunProtectCommand(const PluginApi& api, const BatchTarget& target, const std::string& kindText) {
+  const std::string problem = ValueTextProblem(kindText);
+  if (!problem.empty()) {
+    ReportMessage("the kind of protection: " + problem);
+    return kExitUsage;
+  }
+  const std::string kind = ProtectionKind(kindText);
+  if (kind.empty()) {
+    std::string known;
+    for (const char* candidate : kProtectionKinds) known += (known.empty() ? "" : ", ") + std::string(candidate);
+    ReportProblem(kindText, "no such kind of protection (one of: " + known + ")");
+    return kExitUsage;
+  }
+  std::vector<FieldInfo> fields = ReadFieldList(api);
+  const FieldInfo* field = FieldWithIndex(fields, kProtectionField);
+  if (!field) {
+    ReportMessage("the plug-in has no protection field");
+    return kExitLibrary;
+  }
+  // Read once for all documents, and wiped when the last one is done.
+  std::u16string password;
+  if (kind != kProtectionKinds[0]) {
+    const bool one = NamesOneDocument(target);
+    if (!ReadPassword("Password for " + (one ? target.paths[0] : "the documents") + ": ", &password)) return kExitUsage;
+  }
+  const int exitCode = RunBatchEdit(target, [&](const DocumentFile&, const std::string& edited) {
+    return Protect(api, edited, *field, kind, password);
+  });
+  WipeText(&password);
+  return exitCode;
+}

@@ -1,0 +1,56 @@
+#include "quillet/scratch_copy.h"
+
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kNameAttempts = 16;
+
+std::string Utf8Of(const fs::path& path) {
+  auto text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+}  // namespace
+
+ScratchCopy::~ScratchCopy() {
+  if (folder_.empty()) return;
+  std::error_code ec;
+  // A read-only copy (of a read-only document) cannot be removed on Windows.
+  if (!path_.empty()) fs::permissions(fs::u8path(path_), fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(fs::u8path(folder_), ec);
+}
+
+bool ScratchCopy::Make(const std::string& document, std::string* problem) {
+  std::error_code ec;
+  const fs::path temporary = fs::temp_directory_path(ec);
+  if (ec) return *problem = "no folder for temporary files: " + ec.message(), false;
+  std::random_device random;
+  fs::path folder;
+  for (int attempt = 0;; ++attempt) {
+    folder = temporary / ("quillet-dry-run-" + std::to_string(random()));
+    // An existing name is never reused: it may belong to someone else.
+    if (fs::create_directory(folder, ec)) break;
+    if (ec || attempt + 1 == kNameAttempts) {
+      *problem = "cannot make a temporary folder in " + Utf8Of(temporary) + (ec ? ": " + ec.message() : "");
+      return false;
+    }
+  }
+  folder_ = Utf8Of(folder);
+  // Closed to everyone else before any document content arrives.
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+  const fs::path copy = folder / fs::u8path(document).filename();
+  if (!ec) fs::copy_file(fs::u8path(document), copy, ec);
+  if (ec) {
+    *problem = "cannot copy it for the dry run: " + ec.message();
+    fs::remove_all(folder, ec);
+    folder_.clear();
+    return false;
+  }
+  path_ = Utf8Of(copy);
+  return true;
+}

@@ -1,0 +1,28 @@
+// A private copy of a document for changes that must not reach the document
+// itself: a dry run makes every change on such a copy, and tells from it
+// what the real run would do.
+#pragma once
+
+#include <string>
+
+class ScratchCopy {
+ public:
+  ScratchCopy() = default;
+  ScratchCopy(const ScratchCopy&) = delete;
+  ScratchCopy& operator=(const ScratchCopy&) = delete;
+  /// Removes the copy and its folder.
+  ~ScratchCopy();
+
+  /// Copies the document (full UTF-8 path), with its permissions, into a new
+  /// folder only the user may enter, under the system's folder for temporary
+  /// files; the copy keeps the document's file name. On failure `problem`
+  /// says why and nothing is left behind.
+  bool Make(const std::string& document, std::string* problem);
+
+  /// The copy's full UTF-8 path; "" before a successful Make.
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string folder_;
+  std::string path_;
+};
