@@ -23,126 +23,11 @@
 #include "analysis/calendar.h"
 #include "package/package_reader.h"
 #include "platform/platform.h"
+#include "support/cli_runner.h"
 #include "support/corpus.h"
 #include "support/docx_fixture.h"
 
 namespace {
-
-struct CliResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string BuildFolder() {
-  std::string folder;
-  if (GetEnvironmentValue("QUILLET_BUILD_DIR", &folder) && !folder.empty()) return folder;
-  std::string self = GetModulePath();
-  size_t slash = self.find_last_of("/\\");
-  return slash == std::string::npos ? "." : self.substr(0, slash);
-}
-
-std::string QuilletPath() {
-#if defined(_WIN32)
-  return BuildFolder() + "/quillet.exe";
-#else
-  return BuildFolder() + "/quillet";
-#endif
-}
-
-std::string Quoted(const std::string& argument) {
-#if defined(_WIN32)
-  // The tests pass no double quotes and no trailing backslashes, so plain
-  // quoting reaches the program's argument vector unchanged.
-  return "\"" + argument + "\"";
-#else
-  std::string quoted = "'";
-  for (char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-#endif
-}
-
-/// How a run differs from the plain one: another copy of the program, and
-/// environment variables set for it alone ("" as a value unsets one).
-struct RunSetting {
-  std::string program;
-  std::vector<std::pair<std::string, std::string>> environment;
-  bool keepCarriageReturns = false;  // for output whose line ends matter (CSV)
-};
-
-/// Sets variables for the lifetime of the object, then puts the old values
-/// back; the program run meanwhile inherits them.
-class ScopedEnvironment {
- public:
-  explicit ScopedEnvironment(const std::vector<std::pair<std::string, std::string>>& values) {
-    for (const auto& [name, value] : values) {
-      std::string old;
-      const bool had = GetEnvironmentValue(name.c_str(), &old);
-      saved_.push_back({name, old, had});
-      Set(name, value);
-    }
-  }
-  ~ScopedEnvironment() {
-    for (const Saved& saved : saved_) Set(saved.name, saved.had ? saved.value : "");
-  }
-
- private:
-  struct Saved {
-    std::string name, value;
-    bool had;
-  };
-  static void Set(const std::string& name, const std::string& value) {
-#if defined(_WIN32)
-    std::u16string wideName = U16(name), wideValue = U16(value);
-    _wputenv_s(reinterpret_cast<const wchar_t*>(wideName.c_str()), reinterpret_cast<const wchar_t*>(wideValue.c_str()));
-#else
-    if (value.empty()) {
-      unsetenv(name.c_str());
-    } else {
-      setenv(name.c_str(), value.c_str(), 1);
-    }
-#endif
-  }
-  std::vector<Saved> saved_;
-};
-
-/// Runs quillet with the arguments; standard input comes from `input`, so it
-/// is never a terminal. Output and errors are captured apart. On Windows
-/// `wideLast` (when not empty) is one more argument as UTF-16 code units,
-/// which may hold what no UTF-8 text can: an unpaired surrogate.
-CliResult RunCli(const std::vector<std::string>& arguments, const std::string& input = "",
-                 const std::u16string& wideLast = u"", const RunSetting& setting = {}) {
-  TempDir io;
-  const std::string in = io.File("stdin"), out = io.File("stdout"), err = io.File("stderr");
-  WriteFileBytes(in, input);
-  std::string command = Quoted(setting.program.empty() ? QuilletPath() : setting.program);
-  for (const std::string& argument : arguments) command += " " + Quoted(argument);
-  const std::string redirections = " <" + Quoted(in) + " >" + Quoted(out) + " 2>" + Quoted(err);
-  CliResult result;
-  ScopedEnvironment environment(setting.environment);
-#if defined(_WIN32)
-  // cmd /c drops the outermost pair of quotes of a line that starts with one.
-  std::u16string wide =
-      U16("\"" + command) + (wideLast.empty() ? u"" : u" \"" + wideLast + u"\"") + U16(redirections + "\"");
-  result.exitCode = _wsystem(reinterpret_cast<const wchar_t*>(wide.c_str()));
-#else
-  command += redirections;
-  int status = std::system(command.c_str());
-  result.exitCode = (status & 0x7f) == 0 ? (status >> 8) & 0xff : -1;
-#endif
-  result.out = ReadFileBytes(out);
-  result.err = ReadFileBytes(err);
-#if defined(_WIN32)
-  if (setting.keepCarriageReturns) return result;
-  for (std::string* text : {&result.out, &result.err}) {
-    std::string plain;
-    for (char c : *text)
-      if (c != '\r') plain += c;
-    *text = plain;
-  }
-#endif
-  return result;
-}
 
 #if defined(_WIN32)
 /// UTF-16 text for a failure message, other characters as '?'.
@@ -152,30 +37,6 @@ std::string Utf16ForMessage(const std::u16string& text) {
   return out;
 }
 #endif
-
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
-std::vector<nlohmann::json> JsonLines(const std::string& text) {
-  std::vector<nlohmann::json> objects;
-  for (const std::string& line : Lines(text)) objects.push_back(nlohmann::json::parse(line));
-  return objects;
-}
 
 // 2019-03-05T11:22:33Z
 constexpr std::time_t kCreated = 1551784953;
@@ -937,18 +798,6 @@ TEST_F(QuilletCliTest, ClearingEmptiesTextsAndExplainsDates) {
   EXPECT_EQ(ShowJson(path)["Created"], "2019-03-05T11:22:33Z");
 }
 #endif
-
-/// What tells a rewritten file from an untouched one besides its bytes.
-std::string FileIdentity(const std::string& path) {
-  std::error_code ec;
-  auto time = std::filesystem::last_write_time(std::filesystem::u8path(path), ec);
-  std::string identity = std::to_string(time.time_since_epoch().count());
-#if !defined(_WIN32)
-  struct stat status {};
-  if (stat(path.c_str(), &status) == 0) identity += "/" + std::to_string(status.st_ino);
-#endif
-  return identity;
-}
 
 // What quillet says is what happened: a value already there is not written
 // again (bytes, time and inode stay), and a new password is reported even

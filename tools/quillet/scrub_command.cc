@@ -44,6 +44,22 @@ DocumentEdit Stopped(DocumentEdit failure, const std::vector<std::string>& done)
 DocumentEdit Scrub(const PluginApi& api, const std::string& edited, const ScrubFields& fields,
                    const std::string& authorName, bool dates) {
   std::vector<std::string> done;
+  // The word processor keeps personal data out on its next save only when
+  // asked to; a setting that already removes dates as well is kept. It
+  // comes first: a document without settings refuses it, and then nothing
+  // else may have been changed yet.
+  const FieldInfo& anonymisation = *fields.anonymisation;
+  const FieldReading current = ReadFieldValue(api, Utf8ToUtf16(edited), anonymisation);
+  const bool datesAlready =
+      current.text == anonymisation.choices[kDatesOnly] || current.text == anonymisation.choices[kPersonalAndDates];
+  NewValue setting;
+  setting.fieldType = ft_multiplechoice;
+  setting.choice = anonymisation.choices[dates || datesAlready ? kPersonalAndDates : kPersonalOnly];
+  setting.rejected = "the setting was not accepted";
+  const DocumentEdit kept = ChangeFieldValue(api, edited, anonymisation, setting);
+  if (kept.result == DocumentEdit::kFailed) return kept;
+  if (kept.result == DocumentEdit::kChanged) done.push_back(kept.text);
+
   for (const FieldInfo* field : fields.people) {
     NewValue empty;
     empty.fieldType = ft_stringw;
@@ -63,20 +79,6 @@ DocumentEdit Scrub(const PluginApi& api, const std::string& edited, const ScrubF
   } else if (renaming.documentChanged) {
     done.push_back("authors of comments and the list of people -> " + authorName);
   }
-
-  // The word processor keeps personal data out on its next save only when
-  // asked to; a setting that already removes dates as well is kept.
-  const FieldInfo& anonymisation = *fields.anonymisation;
-  const FieldReading current = ReadFieldValue(api, Utf8ToUtf16(edited), anonymisation);
-  const bool datesAlready =
-      current.text == anonymisation.choices[kDatesOnly] || current.text == anonymisation.choices[kPersonalAndDates];
-  NewValue setting;
-  setting.fieldType = ft_multiplechoice;
-  setting.choice = anonymisation.choices[dates || datesAlready ? kPersonalAndDates : kPersonalOnly];
-  setting.rejected = "the setting was not accepted";
-  DocumentEdit edit = ChangeFieldValue(api, edited, anonymisation, setting);
-  if (edit.result == DocumentEdit::kFailed) return Stopped(edit, done);
-  if (edit.result == DocumentEdit::kChanged) done.push_back(edit.text);
 
   if (done.empty()) return {DocumentEdit::kUnchanged, "nothing to remove (unchanged)"};
   return {DocumentEdit::kChanged, Joined(done)};
