@@ -287,7 +287,10 @@ TEST_F(QuilletCliTest, ShowsTypedJson) {
   ASSERT_EQ(objects.size(), 1u);
   EXPECT_EQ(objects[0]["file"], path);
   const nlohmann::json& fields = objects[0]["fields"];
-  EXPECT_EQ(fields.size(), 34u);
+  // The 34 fields, and the authors of tracked changes one by one.
+  EXPECT_EQ(fields.size(), 35u);
+  EXPECT_EQ(fields["Tracked changes authors"], "Alice, Bob");
+  EXPECT_EQ(fields["Tracked changes authors list"], nlohmann::json::array({"Alice", "Bob"}));
   EXPECT_EQ(fields["Title"], "Quarterly report");
   EXPECT_EQ(fields["Comments"], "First line\nSecond line");
   EXPECT_EQ(fields["Created"], "2019-03-05T11:22:33Z");
@@ -302,6 +305,47 @@ TEST_F(QuilletCliTest, ShowsTypedJson) {
   EXPECT_EQ(fields["Track changes mode"], "Enabled");
   EXPECT_EQ(fields["Anonymisation"], "No");
   EXPECT_EQ(fields["Total revisions"], 2);
+}
+
+// The field joins the authors with ", ", so a name that holds one reads
+// like two; the list tells them apart, also for a read-only document, and
+// the document itself is only read.
+TEST_F(QuilletCliTest, JsonListsAuthorsWhoseNamesHoldCommas) {
+  const auto withAuthors = [](const std::vector<std::string>& authors) {
+    std::string body = "<w:p>";
+    int id = 1;
+    for (const std::string& author : authors)
+      body +=
+          "<w:ins w:id=\"" + std::to_string(id++) + "\" w:author=\"" + author + "\"><w:r><w:t>x</w:t></w:r></w:ins>";
+    return DocxWith({{"word/document.xml", DocumentXml(body + "</w:p>")}});
+  };
+  struct Case {
+    std::vector<std::string> authors;
+    nlohmann::json list;
+  };
+  const Case cases[] = {
+      {{"Ann", "Bob, Carol"}, {"Ann", "Bob, Carol"}},
+      {{"Ann, Bob", "Carol"}, {"Ann, Bob", "Carol"}},
+      {{"Ann", "Bob", "Carol", "Ann"}, {"Ann", "Bob", "Carol"}},
+      {{"Seeley, Jason"}, {"Seeley, Jason"}},
+      {{"a, , b", ", "}, {", ", "a, , b"}},
+      {{}, nlohmann::json::array()},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list.dump());
+    const std::string path = dir_.File("authors" + std::to_string(n++) + ".docx");
+    ASSERT_TRUE(WriteDocx(path, withAuthors(c.authors)));
+    std::filesystem::permissions(std::filesystem::u8path(path), std::filesystem::perms::owner_read,
+                                 std::filesystem::perm_options::replace);
+    const std::string bytes = ReadFileBytes(path), identity = FileIdentity(path);
+    const nlohmann::json fields = ShowJson(path);
+    EXPECT_EQ(fields["Tracked changes authors list"], c.list);
+    EXPECT_EQ(ReadFileBytes(path), bytes);
+    EXPECT_EQ(FileIdentity(path), identity);
+    std::filesystem::permissions(std::filesystem::u8path(path), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add);
+  }
 }
 
 TEST_F(QuilletCliTest, SelectsFieldsByNameOrIndex) {

@@ -25,7 +25,7 @@ ScratchCopy::~ScratchCopy() {
   fs::remove_all(fs::u8path(folder_), ec);
 }
 
-bool ScratchCopy::Make(const std::string& document, std::string* problem) {
+bool ScratchCopy::Make(const std::string& document, std::string* problem, bool writable) {
   std::error_code ec;
   const fs::path temporary = fs::temp_directory_path(ec);
   if (ec) return *problem = "no folder for temporary files: " + ec.message(), false;
@@ -45,6 +45,7 @@ bool ScratchCopy::Make(const std::string& document, std::string* problem) {
   fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
   const fs::path copy = folder / fs::u8path(document).filename();
   if (!ec) fs::copy_file(fs::u8path(document), copy, ec);
+  if (!ec && writable) fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
   if (ec) {
     *problem = "cannot copy it for the dry run: " + ec.message();
     fs::remove_all(folder, ec);

@@ -13,11 +13,13 @@ class ScratchCopy {
   /// Removes the copy and its folder.
   ~ScratchCopy();
 
-  /// Copies the document (full UTF-8 path), with its permissions, into a new
-  /// folder only the user may enter, under the system's folder for temporary
-  /// files; the copy keeps the document's file name. On failure `problem`
-  /// says why and nothing is left behind.
-  bool Make(const std::string& document, std::string* problem);
+  /// Copies the document (full UTF-8 path) into a new folder only the user
+  /// may enter, under the system's folder for temporary files; the copy
+  /// keeps the document's file name and its permissions, so that a change
+  /// the document would refuse is refused by the copy too, unless
+  /// `writable` asks for a copy the user may always change. On failure
+  /// `problem` says why and nothing is left behind.
+  bool Make(const std::string& document, std::string* problem, bool writable = false);
 
   /// The copy's full UTF-8 path; "" before a successful Make.
   const std::string& path() const { return path_; }

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "quillet/author_list.h"
 #include "quillet/commands.h"
 #include "quillet/console.h"
 #include "quillet/field_list.h"
@@ -102,14 +103,26 @@ std::string TextBlock(const DocumentFile& document, const std::vector<const Fiel
   return out;
 }
 
+// The field whose names JSON also gives one by one.
+constexpr int kAuthorsField = 28;
+const char kAuthorListKey[] = "Tracked changes authors list";
+
 /// What one document gave: the reason it could not be read, or its values.
 struct DocumentReading {
   std::string problem;
   std::vector<FieldReading> values;
+  bool authorsKnown = false;  // whether `authors` holds the authors one by one
+  std::vector<std::string> authors;
 };
 
-DocumentReading ReadDocument(const PluginApi& api, const DocumentFile& document,
-                             const std::vector<const FieldInfo*>& fields) {
+/// The fields to read, and whether the authors are wanted one by one.
+struct ReadingPlan {
+  std::vector<const FieldInfo*> fields;
+  bool authorList = false;
+};
+
+DocumentReading ReadDocument(const PluginApi& api, const DocumentFile& document, const ReadingPlan& plan) {
+  const std::vector<const FieldInfo*>& fields = plan.fields;
   DocumentReading reading;
   // The plug-in answers empty fields for a file it cannot read; a row of
   // them would hide why, so the file itself is asked first.
@@ -118,6 +131,16 @@ DocumentReading ReadDocument(const PluginApi& api, const DocumentFile& document,
   const std::u16string widePath = Utf8ToUtf16(document.fullPath);
   reading.values.reserve(fields.size());
   for (const FieldInfo* field : fields) reading.values.push_back(ReadFieldValue(api, widePath, *field));
+  if (!plan.authorList) return reading;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i]->index != kAuthorsField) continue;
+    const FieldReading& value = reading.values[i];
+    if (value.kind == ValueKind::Empty) {
+      reading.authorsKnown = true;
+    } else if (value.kind == ValueKind::Text) {
+      reading.authorsKnown = SplitAuthorNames(api, document.fullPath, *fields[i], value.text, &reading.authors);
+    }
+  }
   return reading;
 }
 
@@ -127,9 +150,9 @@ DocumentReading ReadDocument(const PluginApi& api, const DocumentFile& document,
 /// does not make the whole folder's values pile up in memory.
 class ParallelReader {
  public:
-  ParallelReader(const PluginApi& api, const std::vector<DocumentFile>& documents,
-                 const std::vector<const FieldInfo*>& fields, unsigned jobs)
-      : api_(api), documents_(documents), fields_(fields), slots_(documents.size()) {
+  ParallelReader(const PluginApi& api, const std::vector<DocumentFile>& documents, const ReadingPlan& plan,
+                 unsigned jobs)
+      : api_(api), documents_(documents), plan_(plan), slots_(documents.size()) {
     const size_t threads = std::min<size_t>(jobs, documents.size());
     window_ = std::max<size_t>(4 * threads, 8);
     // A system that refuses more threads gets the work done by those it gave;
@@ -152,7 +175,7 @@ class ParallelReader {
 
   /// The reading of document `d`, waiting for it; each is taken once, in order.
   DocumentReading Take(size_t d) {
-    if (workers_.empty()) return ReadDocument(api_, documents_[d], fields_);
+    if (workers_.empty()) return ReadDocument(api_, documents_[d], plan_);
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] { return slots_[d].ready; });
     DocumentReading reading = std::move(slots_[d].reading);
@@ -178,7 +201,7 @@ class ParallelReader {
         if (stopping_ || next_ >= slots_.size()) return;
         d = next_++;
       }
-      DocumentReading reading = ReadDocument(api_, documents_[d], fields_);
+      DocumentReading reading = ReadDocument(api_, documents_[d], plan_);
       {
         std::lock_guard<std::mutex> lock(mutex_);
         slots_[d].reading = std::move(reading);
@@ -190,7 +213,7 @@ class ParallelReader {
 
   const PluginApi& api_;
   const std::vector<DocumentFile>& documents_;
-  const std::vector<const FieldInfo*>& fields_;
+  const ReadingPlan& plan_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Slot> slots_;
@@ -245,7 +268,8 @@ int RunShowCommand(const PluginApi& api, const ShowRequest& request) {
   }
 
   ProgressLine progress("reading", documents.size());
-  ParallelReader reader(api, documents, fields, std::max(1u, request.jobs));
+  ReadingPlan plan{fields, request.json};
+  ParallelReader reader(api, documents, plan, std::max(1u, request.jobs));
   bool first = true;
   for (size_t d = 0; d < documents.size(); ++d) {
     const DocumentFile& document = documents[d];
@@ -267,7 +291,13 @@ int RunShowCommand(const PluginApi& api, const ShowRequest& request) {
       nlohmann::ordered_json object;
       object["file"] = document.shownPath;
       nlohmann::ordered_json& map = object["fields"] = nlohmann::ordered_json::object();
-      for (size_t i = 0; i < fields.size(); ++i) map[fields[i]->name] = JsonValue(values[i]);
+      for (size_t i = 0; i < fields.size(); ++i) {
+        map[fields[i]->name] = JsonValue(values[i]);
+        if (fields[i]->index != kAuthorsField) continue;
+        // The names one by one, for names that hold ", " themselves; null
+        // when they cannot be told apart.
+        map[kAuthorListKey] = reading.authorsKnown ? nlohmann::ordered_json(reading.authors) : nlohmann::ordered_json();
+      }
       WriteOutput(object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
     } else {
       WriteOutput((first ? "" : "\n") + TextBlock(document, fields, values, request.utc));
