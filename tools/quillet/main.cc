@@ -64,6 +64,20 @@ int RunQuillet(const std::vector<std::string>& arguments) {
       "Shows and changes the metadata of Word documents and templates (.docx, .docm, .dotx, .dotm) through the Quillet "
       "plug-in.",
       "quillet"};
+  app.footer(
+      "Examples:\n"
+      "  quillet show -r letters/\n"
+      "  quillet show --csv -r letters/ > letters.csv\n"
+      "  quillet set report.docx Title \"Quarterly report\"\n"
+      "  quillet set -r letters/ Company \"Example Ltd\"\n"
+      "  quillet set --dry-run a.docx b.docx \"Track changes mode\" disabled\n"
+      "  quillet protect -r contracts/ read-only      (the password is asked once)\n"
+      "  quillet rename-author -r minutes/ \"Bob Stone\" \"Robert Stone\"\n"
+      "  quillet scrub -r outgoing/\n"
+      "  quillet scrub --author \"Example Ltd\" --dates --dry-run outgoing/offer.docx\n"
+      "\n"
+      "Exit codes: 0 success, 1 a document could not be read or changed, 2 the plug-in could not be loaded, "
+      "64 a mistake on the command line.");
   // Paths such as /tmp/x.docx are paths, not Windows-style options.
   app.allow_windows_style_options(false);
   app.set_version_flag("--version", std::string("quillet ") + QUILLET_VERSION);

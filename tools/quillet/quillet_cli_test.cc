@@ -1184,6 +1184,11 @@ TEST_F(QuilletCliTest, EveryPathEndsWithTheCodeOfItsTable) {
     EXPECT_EQ(asked.err, "");
     EXPECT_NE(asked.out.find("Usage: quillet"), std::string::npos) << asked.out;
   }
+  // Each edit command comes with an example of its use on many documents.
+  CliResult help = RunCli({"--help"});
+  for (const char* example : {"quillet set -r ", "quillet protect -r ", "quillet rename-author -r ", "quillet scrub ",
+                              "--dry-run", "quillet show --csv "})
+    EXPECT_NE(help.out.find(example), std::string::npos) << example;
   // The reading threads are named where the show command is explained.
   CliResult showHelp = RunCli({"show", "--help"});
   EXPECT_NE(showHelp.out.find("-j,--jobs"), std::string::npos) << showHelp.out;
