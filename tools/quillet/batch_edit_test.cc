@@ -212,7 +212,9 @@ TEST_F(BatchFolder, ADryRunTellsWhatTheRunDoesAndWritesNothing) {
     CliResult dry = RunCli(Arguments(c, folder_, true), c.input, u"", privateTemp);
     EXPECT_EQ(dry.exitCode, 1) << dry.err;
     EXPECT_EQ(Snapshot(), before);
-    EXPECT_TRUE(FolderEntries(temporary).empty());
+    // (The plug-in's own log lives there on Windows.)
+    for (const std::string& left : FolderEntries(temporary))
+      if (left != "wdx_debug.log") ADD_FAILURE() << "left in the temporary folder: " << left;
 
     CliResult real = RunCli(Arguments(c, folder_, false), c.input);
     std::string expected = ReplaceAll(dry.out, " (dry run: not written)", "");
