@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include "support/cli_runner.h"
 #include "support/docx_fixture.h"
 
@@ -286,5 +290,30 @@ TEST_F(BatchFolder, AMistakeEveryDocumentWouldMeetStopsTheRun) {
   }
   EXPECT_EQ(Snapshot(), before);
 }
+
+#if !defined(_WIN32)
+// A pipe with a document's name is refused at once, in a real run and in a
+// dry run (whose copy would otherwise wait for a writer).
+TEST_F(BatchFolder, APipeNamedAsADocumentIsRefusedWithoutWaiting) {
+  const std::string pipe = Doc("pipe.docx");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::string reason = "not a regular file (a pipe, socket or device)";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"set", pipe, "Title", "x"},
+       "quillet: " + pipe + ": Title: the file could not be changed; it is left as it was (" + reason + ")\n"},
+      {{"set", "--dry-run", pipe, "Title", "x"}, "quillet: " + pipe + ": " + reason + "\n"},
+      {{"scrub", "--dry-run", pipe}, "quillet: " + pipe + ": " + reason + "\n"},
+  };
+  for (const Case& c : cases) {
+    CliResult result = RunCli(c.arguments);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, c.err);
+  }
+}
+#endif
 
 }  // namespace

@@ -27,6 +27,11 @@ ScratchCopy::~ScratchCopy() {
 
 bool ScratchCopy::Make(const std::string& document, std::string* problem, bool writable) {
   std::error_code ec;
+  // Copying a pipe would wait for a writer, and the real change refuses it.
+  if (!fs::is_regular_file(fs::u8path(document), ec)) {
+    *problem = ec ? "cannot be opened: " + ec.message() : "not a regular file (a pipe, socket or device)";
+    return false;
+  }
   const fs::path temporary = fs::temp_directory_path(ec);
   if (ec) return *problem = "no folder for temporary files: " + ec.message(), false;
   std::random_device random;
