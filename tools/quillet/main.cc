@@ -126,8 +126,8 @@ int RunQuillet(const std::vector<std::string>& arguments) {
       "or Z is given), choices by their text");
   setCommand
       ->add_option("arguments", set.target.paths,
-                   "PATH... FIELD VALUE: documents and folders, the field (by "
-                   "name or index), the new value (\"\" empties a text)")
+                   "PATH... FIELD VALUE: documents and folders, the field (by name or index), the new value (\"\" "
+                   "empties a text)")
       ->required();
   setCommand->add_flag("--clear", set.clear, "Empty the field: PATH... FIELD, no value (the same as the value \"\")");
   addBatchOptions(setCommand, &set.target);
