@@ -3,6 +3,29 @@
 #include "quillet/package_check.h"
 #include "quillet/utf16.h"
 
+namespace {
+
+/// The package part that holds a field, which the plug-in never creates:
+/// without it the field cannot be changed. The authors live in every word
+/// part and have none.
+struct FieldPart {
+  int firstIndex, lastIndex;
+  const char* part;
+};
+const FieldPart kFieldParts[] = {
+    {0, 2, "docProps/core.xml"},   {3, 4, "docProps/app.xml"},    {5, 6, "docProps/core.xml"},
+    {7, 7, "docProps/app.xml"},    {9, 13, "docProps/core.xml"},  {14, 14, "docProps/app.xml"},
+    {23, 25, "word/settings.xml"}, {27, 27, "word/settings.xml"},
+};
+
+const char* PartHoldingField(int index) {
+  for (const FieldPart& entry : kFieldParts)
+    if (index >= entry.firstIndex && index <= entry.lastIndex) return entry.part;
+  return nullptr;
+}
+
+}  // namespace
+
 std::string Shown(const FieldReading& value, const FieldInfo& field) {
   std::string text = DisplayText(value, field);
   return text.empty() ? "(empty)" : text;
@@ -30,7 +53,7 @@ DocumentEdit RefusedChange(const std::string& edited, const FieldInfo& field, in
       break;
     case ft_fileerror: {
       // The plug-in answers only that it failed; the file may tell why.
-      const std::string why = DocumentChangeProblem(edited);
+      const std::string why = DocumentChangeProblem(edited, PartHoldingField(field.index));
       edit.text =
           field.name + ": the file could not be changed; it is left as it was" + (why.empty() ? "" : " (" + why + ")");
       break;

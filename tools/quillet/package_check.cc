@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -59,9 +60,16 @@ std::string OpenProblem(int error) {
   return std::string("cannot be opened: ") + std::strerror(error);
 }
 
+/// Where the central directory of a package lies.
+struct CentralDirectory {
+  uint64_t offset = 0;
+  uint64_t size = 0;
+  uint64_t entries = 0;
+};
+
 // The ZIP structure as a reader meets it: the end record at the back, the
 // central directory where that record says.
-std::string PackageProblem(std::FILE* file, uint64_t size) {
+std::string PackageProblem(std::FILE* file, uint64_t size, CentralDirectory* directory = nullptr) {
   if (size == 0) return "the file is empty";
   std::string head;
   if (!ReadAt(file, 0, static_cast<size_t>(std::min<uint64_t>(size, 8)), &head)) return "cannot be read";
@@ -119,7 +127,34 @@ std::string PackageProblem(std::FILE* file, uint64_t size) {
       !ReadAt(file, directoryOffset, 4, &start) || !HasSignature(start, 0, "PK\x01\x02")) {
     return "a damaged package: the central directory does not start where the end record says";
   }
+  if (directory) *directory = {directoryOffset, directorySize, entries};
   return "";
+}
+
+// Beyond this the names are not read; such a directory is no Word package's.
+constexpr uint64_t kLargestDirectory = 64ull * 1024 * 1024;
+constexpr size_t kDirectoryHeaderSize = 46;
+
+/// The entry names of the central directory, in ASCII lower case (the
+/// plug-in looks entries up without regard to ASCII letter case). False
+/// when the directory cannot be read to its end.
+bool ReadEntryNames(std::FILE* file, const CentralDirectory& directory, std::vector<std::string>* names) {
+  if (directory.size > kLargestDirectory) return false;
+  std::string bytes;
+  if (!ReadAt(file, directory.offset, static_cast<size_t>(directory.size), &bytes)) return false;
+  size_t at = 0;
+  for (uint64_t entry = 0; entry < directory.entries; ++entry) {
+    if (bytes.size() - at < kDirectoryHeaderSize || !HasSignature(bytes, at, "PK\x01\x02")) return false;
+    const size_t nameSize = static_cast<size_t>(Little(bytes, at + 28, 2));
+    const size_t rest = nameSize + static_cast<size_t>(Little(bytes, at + 30, 2) + Little(bytes, at + 32, 2));
+    if (bytes.size() - at - kDirectoryHeaderSize < rest) return false;
+    std::string name = bytes.substr(at + kDirectoryHeaderSize, nameSize);
+    for (char& c : name)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    names->push_back(std::move(name));
+    at += kDirectoryHeaderSize + rest;
+  }
+  return true;
 }
 
 }  // namespace
@@ -145,7 +180,7 @@ std::string DocumentFileProblem(const std::string& path) {
   return PackageProblem(file.handle, size);
 }
 
-std::string DocumentChangeProblem(const std::string& path) {
+std::string DocumentChangeProblem(const std::string& path, const char* neededEntry) {
   std::string problem = DocumentFileProblem(path);
   if (!problem.empty()) return problem;
   // The plug-in never replaces a document its owner marked read-only.
@@ -153,6 +188,25 @@ std::string DocumentChangeProblem(const std::string& path) {
   const fs::perms perms = fs::status(fs::u8path(path), ec).permissions();
   const fs::perms writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
   if (!ec && (perms & writable) == fs::perms::none) return "the file is read-only";
+
+  // A rewritten package must still hold these, or it never replaces the
+  // document; a part that is missing is never created.
+  File file;
+  file.handle = OpenForReading(path);
+  CentralDirectory directory;
+  std::vector<std::string> names;
+  if (!file.handle || !PackageProblem(file.handle, fs::file_size(fs::u8path(path), ec), &directory).empty() || ec ||
+      !ReadEntryNames(file.handle, directory, &names)) {
+    return "";
+  }
+  std::vector<std::string> needed = {"[Content_Types].xml", "_rels/.rels", "word/document.xml"};
+  if (neededEntry && *neededEntry) needed.push_back(neededEntry);
+  for (const std::string& entry : needed) {
+    std::string folded = entry;
+    for (char& c : folded)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (std::find(names.begin(), names.end(), folded) == names.end()) return "the package has no " + entry;
+  }
   return "";
 }
 

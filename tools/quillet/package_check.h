@@ -11,9 +11,11 @@
 std::string DocumentFileProblem(const std::string& path);
 
 /// Why a change to the file was refused, as far as the file tells: the
-/// reasons of DocumentFileProblem, or "the file is read-only"; "" when the
-/// file shows none.
-std::string DocumentChangeProblem(const std::string& path);
+/// reasons of DocumentFileProblem, "the file is read-only", or "the package
+/// has no word/document.xml" for an entry every change needs or for
+/// `neededEntry`, the part that holds the changed field; "" when the file
+/// shows none.
+std::string DocumentChangeProblem(const std::string& path, const char* neededEntry = nullptr);
 
 /// The whole file as bytes; false when it cannot be read.
 bool ReadDocumentBytes(const std::string& path, std::string* bytes);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -901,6 +902,15 @@ TEST_F(QuilletCliTest, RefusedChangesSayWhyAndLeaveTheFile) {
   const std::string readOnly = dir_.File("read-only.docx");
   ASSERT_TRUE(WriteDocx(readOnly, ReportDocument()));
   std::filesystem::permissions(std::filesystem::u8path(readOnly), std::filesystem::perms::owner_read);
+  // Packages without a part a change needs, which the plug-in never makes.
+  const std::string bare = dir_.File("bare.docx");
+  ASSERT_TRUE(WriteDocx(bare, MinimalDocxEntries()));
+  FixtureEntries entries = DocxWith({{"docProps/core.xml", CoreXml("<dc:title>t</dc:title>")}});
+  entries.erase(std::remove_if(entries.begin(), entries.end(),
+                               [](const auto& entry) { return entry.first == "word/document.xml"; }),
+                entries.end());
+  const std::string noMain = dir_.File("no-main.docx");
+  ASSERT_TRUE(WriteDocx(noMain, entries));
   const std::string before = ReadFileBytes(path);
   const std::string readOnlyBefore = ReadFileBytes(readOnly);
   struct Case {
@@ -925,6 +935,19 @@ TEST_F(QuilletCliTest, RefusedChangesSayWhyAndLeaveTheFile) {
        "quillet: " + broken + ": Title: the file could not be changed; it is left as it was (not a ZIP package)"},
       {{"set", readOnly, "Title", "x"},
        "quillet: " + readOnly + ": Title: the file could not be changed; it is left as it was (the file is read-only)"},
+      {{"set", bare, "Title", "x"},
+       "quillet: " + bare +
+           ": Title: the file could not be changed; it is left as it was (the package has no docProps/core.xml)"},
+      {{"set", bare, "Company", "x"},
+       "quillet: " + bare +
+           ": Company: the file could not be changed; it is left as it was (the package has no docProps/app.xml)"},
+      {{"set", bare, "Track changes mode", "enabled"},
+       "quillet: " + bare +
+           ": Track changes mode: the file could not be changed; it is left as it was (the package has no "
+           "word/settings.xml)"},
+      {{"set", noMain, "Title", "x"},
+       "quillet: " + noMain +
+           ": Title: the file could not be changed; it is left as it was (the package has no word/document.xml)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments[2] + " " + c.arguments[3]);

@@ -3,7 +3,6 @@
 #include "quillet/commands.h"
 #include "quillet/field_change.h"
 #include "quillet/field_list.h"
-#include "quillet/package_check.h"
 #include "quillet/report.h"
 #include "quillet/utf16.h"
 
@@ -59,9 +58,6 @@ DocumentEdit Scrub(const PluginApi& api, const std::string& edited, const ScrubF
   setting.rejected = "the setting was not accepted";
   DocumentEdit kept = ChangeFieldValue(api, edited, anonymisation, setting);
   if (kept.result == DocumentEdit::kFailed) {
-    // A file that can be changed but refuses this setting lacks settings
-    // the plug-in can edit (no settings part, or one it cannot find).
-    if (DocumentChangeProblem(edited).empty()) kept.text += " (its settings cannot be changed)";
     kept.text += "; nothing was scrubbed";
     return kept;
   }
