@@ -230,12 +230,20 @@ TEST_F(BatchFolder, ADryRunTellsWhatTheRunDoesAndWritesNothing) {
   }
 }
 
-TEST_F(BatchFolder, EachDocumentIsChangedOnceWithOnePassword) {
+TEST_F(BatchFolder, EachDocumentIsChangedOnceAndOtherFilesFail) {
   const std::string a = Doc("a.docx"), b = Doc("sub/b.dotm");
   // Named twice, and once more through its folder: one change, one line.
   CliResult twice = RunCli({"set", a, a, "Title", "Once"});
   EXPECT_EQ(twice.exitCode, 0) << twice.err;
   EXPECT_EQ(twice.out, a + ": Title: Quarterly report -> Once\n1 changed, 0 unchanged, 0 failed\n");
+
+  // A file of another kind, named as such, fails; the others go on.
+  const std::string notes = Doc("notes.txt");
+  CliResult mixed = RunCli({"set", notes, a, "Title", "Twice"});
+  EXPECT_EQ(mixed.exitCode, 1);
+  EXPECT_EQ(mixed.out, a + ": Title: Once -> Twice\n1 changed, 0 unchanged, 1 failed\n");
+  EXPECT_EQ(mixed.err, "quillet: " + notes + ": not a Word document (.docx, .docm, .dotx or .dotm)\n");
+  EXPECT_EQ(ReadFileBytes(notes), "Ann's notes");
 
   // The password is one line of standard input, read once for all.
   CliResult protect = RunCli({"protect", a, b, "comments"}, "secret\n");
