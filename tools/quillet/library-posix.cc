@@ -9,6 +9,7 @@
 #include "quillet/console.h"
 #include "quillet/library.h"
 #include "quillet/utf16.h"
+#include "text/secret_wiping.h"
 
 bool LoadPluginLibrary(const std::string& path, PluginLibrary* library, std::string* error) {
   // dlopen searches the library path for a name without a slash; a user who

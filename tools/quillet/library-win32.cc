@@ -10,6 +10,7 @@
 #include "quillet/console.h"
 #include "quillet/library.h"
 #include "quillet/utf16.h"
+#include "text/secret_wiping.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "quillet/report.h"
 #include "quillet/utf16.h"
 #include "quillet/value_text.h"
+#include "text/secret_wiping.h"
 
 bool ReadPassword(const std::string& prompt, std::u16string* password) {
   if (StandardInputIsTerminal()) {

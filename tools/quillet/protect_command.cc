@@ -8,6 +8,7 @@
 #include "quillet/report.h"
 #include "quillet/utf16.h"
 #include "quillet/value_text.h"
+#include "text/secret_wiping.h"
 
 namespace {
 

@@ -11,17 +11,3 @@ std::u16string Utf8ToUtf16(const std::string& text) {
 }
 
 std::string Utf16ToUtf8(const std::u16string& text) { return WideToUtf8(text); }
-
-void WipeText(std::u16string* text) {
-  text->resize(text->capacity());
-  volatile char16_t* p = text->data();
-  for (size_t i = 0; i < text->size(); ++i) p[i] = 0;
-  text->clear();
-}
-
-void WipeText(std::string* text) {
-  text->resize(text->capacity());
-  volatile char* p = text->data();
-  for (size_t i = 0; i < text->size(); ++i) p[i] = 0;
-  text->clear();
-}

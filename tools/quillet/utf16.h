@@ -9,8 +9,3 @@ std::u16string Utf8ToUtf16(const std::string& text);
 
 /// UTF-16 (up to its first NUL) to UTF-8; a lone surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(const std::u16string& text);
-
-/// Overwrites the characters of a string that held a secret, in a way the
-/// compiler does not drop as a dead store.
-void WipeText(std::u16string* text);
-void WipeText(std::string* text);
