@@ -6,14 +6,6 @@
 #include "platform/platform.h"
 #include "text/ascii.h"
 
-#if defined(_WIN32)
-// Windows hosts hand over a MAX_PATH name field.
-const size_t kHostPathLimit = 260;
-#else
-// Linux hosts of the same interface use a PATH_MAX (4096-byte) name field.
-const size_t kHostPathLimit = 4096;
-#endif
-
 namespace {
 
 #if defined(_WIN32)
@@ -31,7 +23,7 @@ std::string FindDefaultWinCmdIni() {
     std::string folder;
     if (!GetEnvironmentValue(variable, &folder)) continue;
     // A value that would not fit the host's path buffer is treated as unset.
-    if (folder.empty() || folder.size() >= kHostPathLimit) continue;
+    if (folder.empty() || folder.size() >= kHostIniNameSize) continue;
     for (const std::string* suffix : {&vendorSuffix, &plainSuffix}) {
       std::string candidate = folder + *suffix;
       if (FileExists(candidate)) return candidate;

@@ -1,11 +1,9 @@
 // Finding the host's main configuration file.
 #pragma once
 
-#include <cstddef>
 #include <string>
 
-/// The longest configuration path a host hands over (the size of its name field).
-extern const size_t kHostPathLimit;
+#include "host/ini_name_size.h"
 
 /// Maps a path the host gave to its main configuration file; "" when it does not exist.
 std::string ResolveWinCmdIniPath(const std::string& path);

@@ -19,7 +19,7 @@ QUILLET_EXPORT void QUILLET_API ContentSetDefaultParams(ContentDefaultParamStruc
     if (size <= kDefaultIniNameOffset) return;
     const char* name = reinterpret_cast<const char*>(dps) + kDefaultIniNameOffset;
     if (name[0] == '\0') return;
-    const size_t room = std::min(static_cast<size_t>(size) - kDefaultIniNameOffset, kHostPathLimit);
+    const size_t room = std::min(static_cast<size_t>(size) - kDefaultIniNameOffset, kHostIniNameSize);
     const std::string raw(name, strnlen(name, room));
 
     // A name that cannot be converted names no file: the search takes over.

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/ini_name_size.h"
+
 // Exports use WINAPI (stdcall) on 32-bit Windows and the C convention
 // elsewhere. Which symbols leave the library is decided by exports.def and
 // exports.map, not here.
@@ -64,13 +66,9 @@ constexpr int contst_refreshpressed = 2;
 constexpr int contst_showhint = 4;
 
 #if defined(_WIN32)
-/// The name field of the default-parameter record: MAX_PATH on Windows.
-constexpr size_t kHostIniNameSize = 260;
 /// The whole record as a Windows host passes it.
 constexpr size_t kHostParamsSize = 272;
 #else
-/// Linux hosts of the same interface use a PATH_MAX name field.
-constexpr size_t kHostIniNameSize = 4096;
 constexpr size_t kHostParamsSize = 4108;
 #endif
 
