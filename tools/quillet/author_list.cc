@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "quillet/author_renaming.h"
+#include "quillet/field_change.h"
 #include "quillet/field_value.h"
 #include "quillet/scratch_copy.h"
 #include "quillet/utf16.h"
@@ -66,9 +66,14 @@ bool SplitAuthorNames(const PluginApi& api, const std::string& document, const F
   ScratchCopy copy;
   std::string problem;
   if (!copy.Make(document, &problem, true)) return false;
-  const AuthorRenaming renaming = RenameAuthors(api, copy.path(), authorsField, Utf8ToUtf16(request));
-  if (renaming.result != ft_setsuccess || renaming.after.kind != ValueKind::Text) return false;
-  for (const std::string& marker : Pieces(renaming.after.text)) {
+  // Only the field's new text counts here, so the copy is not compared.
+  const std::u16string file = Utf8ToUtf16(copy.path());
+  std::u16string value = Utf8ToUtf16(request);
+  if (api.setValueW(file.c_str(), authorsField.index, 0, ft_stringw, value.data(), kSetFlags) != ft_setsuccess)
+    return false;
+  const FieldReading renamed = ReadFieldValue(api, file, authorsField);
+  if (renamed.kind != ValueKind::Text) return false;
+  for (const std::string& marker : Pieces(renamed.text)) {
     auto found = candidateOf.find(marker);
     if (found == candidateOf.end()) return false;
     names->push_back(found->second);

@@ -1,5 +1,6 @@
 #include "quillet/field_change.h"
 
+#include "analysis/field_index.h"
 #include "quillet/package_check.h"
 #include "quillet/utf16.h"
 
@@ -13,9 +14,14 @@ struct FieldPart {
   const char* part;
 };
 const FieldPart kFieldParts[] = {
-    {0, 2, "docProps/core.xml"},   {3, 4, "docProps/app.xml"},    {5, 6, "docProps/core.xml"},
-    {7, 7, "docProps/app.xml"},    {9, 13, "docProps/core.xml"},  {14, 14, "docProps/app.xml"},
-    {23, 25, "word/settings.xml"}, {27, 27, "word/settings.xml"},
+    {FIELD_TITLE, FIELD_AUTHOR, "docProps/core.xml"},
+    {FIELD_MANAGER, FIELD_COMPANY, "docProps/app.xml"},
+    {FIELD_KEYWORDS, FIELD_COMMENTS, "docProps/core.xml"},
+    {FIELD_HYPERLINK_BASE, FIELD_HYPERLINK_BASE, "docProps/app.xml"},
+    {FIELD_CREATED, FIELD_REVISION_NUMBER, "docProps/core.xml"},
+    {FIELD_TOTAL_EDITING_TIME, FIELD_TOTAL_EDITING_TIME, "docProps/app.xml"},
+    {FIELD_DOCUMENT_PROTECTION, FIELD_ANONYMISATION, "word/settings.xml"},
+    {FIELD_TRACK_CHANGES_ENABLED_DISABLED, FIELD_TRACK_CHANGES_ENABLED_DISABLED, "word/settings.xml"},
 };
 
 const char* PartHoldingField(int index) {

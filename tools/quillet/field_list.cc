@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "analysis/field_index.h"
 #include "quillet/console.h"
 
 namespace {
@@ -107,9 +108,8 @@ bool IsEditable(const FieldInfo& field) { return (field.flags & contflags_edit) 
 std::string ChangedBy(const FieldInfo& field) {
   // The two fields whose new value is a request, not a value: a protection
   // with its password, and an author renaming.
-  constexpr int kProtectionField = 23, kAuthorsField = 28;
   if (!IsEditable(field)) return "no";
-  if (field.index == kProtectionField) return "protect";
-  if (field.index == kAuthorsField) return "rename-author";
+  if (field.index == FIELD_DOCUMENT_PROTECTION) return "protect";
+  if (field.index == FIELD_TRACKED_CHANGES_AUTHORS) return "rename-author";
   return "value";
 }

@@ -4,15 +4,13 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "analysis/field_index.h"
 #include "quillet/file_time.h"
 #include "quillet/report.h"
 #include "quillet/utf16.h"
 #include "quillet/value_text.h"
 
 namespace {
-
-// The password of a protection goes through its own command.
-constexpr int kProtectionField = 23;
 
 void ReportAbout(const std::string& subject, const std::string& reason) {
   if (subject.empty()) {
@@ -75,7 +73,7 @@ void* NewValue::Data() {
 
 bool PrepareNewValue(const FieldInfo& field, const std::string& valueText, const std::string& subject,
                      NewValue* value) {
-  if (field.index == kProtectionField) {
+  if (field.index == FIELD_DOCUMENT_PROTECTION) {
     // A password never travels on the command line, where other users and
     // the shell history can see it.
     ReportProblem(field.name, "use 'quillet protect PATH... KIND'; the password is read from standard input");

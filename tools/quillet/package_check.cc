@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "text/ascii.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -69,7 +71,7 @@ struct CentralDirectory {
 
 // The ZIP structure as a reader meets it: the end record at the back, the
 // central directory where that record says.
-std::string PackageProblem(std::FILE* file, uint64_t size, CentralDirectory* directory = nullptr) {
+std::string PackageProblem(std::FILE* file, uint64_t size, CentralDirectory* directory) {
   if (size == 0) return "the file is empty";
   std::string head;
   if (!ReadAt(file, 0, static_cast<size_t>(std::min<uint64_t>(size, 8)), &head)) return "cannot be read";
@@ -127,7 +129,7 @@ std::string PackageProblem(std::FILE* file, uint64_t size, CentralDirectory* dir
       !ReadAt(file, directoryOffset, 4, &start) || !HasSignature(start, 0, "PK\x01\x02")) {
     return "a damaged package: the central directory does not start where the end record says";
   }
-  if (directory) *directory = {directoryOffset, directorySize, entries};
+  *directory = {directoryOffset, directorySize, entries};
   return "";
 }
 
@@ -135,9 +137,8 @@ std::string PackageProblem(std::FILE* file, uint64_t size, CentralDirectory* dir
 constexpr uint64_t kLargestDirectory = 64ull * 1024 * 1024;
 constexpr size_t kDirectoryHeaderSize = 46;
 
-/// The entry names of the central directory, in ASCII lower case (the
-/// plug-in looks entries up without regard to ASCII letter case). False
-/// when the directory cannot be read to its end.
+/// The entry names of the central directory. False when the directory
+/// cannot be read to its end.
 bool ReadEntryNames(std::FILE* file, const CentralDirectory& directory, std::vector<std::string>* names) {
   if (directory.size > kLargestDirectory) return false;
   std::string bytes;
@@ -148,18 +149,16 @@ bool ReadEntryNames(std::FILE* file, const CentralDirectory& directory, std::vec
     const size_t nameSize = static_cast<size_t>(Little(bytes, at + 28, 2));
     const size_t rest = nameSize + static_cast<size_t>(Little(bytes, at + 30, 2) + Little(bytes, at + 32, 2));
     if (bytes.size() - at - kDirectoryHeaderSize < rest) return false;
-    std::string name = bytes.substr(at + kDirectoryHeaderSize, nameSize);
-    for (char& c : name)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    names->push_back(std::move(name));
+    names->push_back(bytes.substr(at + kDirectoryHeaderSize, nameSize));
     at += kDirectoryHeaderSize + rest;
   }
   return true;
 }
 
-}  // namespace
-
-std::string DocumentFileProblem(const std::string& path) {
+// Opens the file and checks it as a package; without a problem the file
+// stays open in `file` and `directory` says where its names are (nothing,
+// for a package too large to check here).
+std::string OpenPackageFile(const std::string& path, File* file, CentralDirectory* directory) {
   std::error_code ec;
   const fs::path native = fs::u8path(path);
   const fs::file_status status = fs::status(native, ec);
@@ -173,15 +172,24 @@ std::string DocumentFileProblem(const std::string& path) {
   if (!fs::is_regular_file(status)) return "not a regular file (a pipe, socket or device)";
   const uint64_t size = fs::file_size(native, ec);
   if (ec) return "cannot be opened: " + ec.message();
-  File file;
   errno = 0;
-  file.handle = OpenForReading(path);
-  if (!file.handle) return OpenProblem(errno);
-  return PackageProblem(file.handle, size);
+  file->handle = OpenForReading(path);
+  if (!file->handle) return OpenProblem(errno);
+  return PackageProblem(file->handle, size, directory);
+}
+
+}  // namespace
+
+std::string DocumentFileProblem(const std::string& path) {
+  File file;
+  CentralDirectory directory;
+  return OpenPackageFile(path, &file, &directory);
 }
 
 std::string DocumentChangeProblem(const std::string& path, const char* neededEntry) {
-  std::string problem = DocumentFileProblem(path);
+  File file;
+  CentralDirectory directory;
+  const std::string problem = OpenPackageFile(path, &file, &directory);
   if (!problem.empty()) return problem;
   // The plug-in never replaces a document its owner marked read-only.
   std::error_code ec;
@@ -191,21 +199,15 @@ std::string DocumentChangeProblem(const std::string& path, const char* neededEnt
 
   // A rewritten package must still hold these, or it never replaces the
   // document; a part that is missing is never created.
-  File file;
-  file.handle = OpenForReading(path);
-  CentralDirectory directory;
   std::vector<std::string> names;
-  if (!file.handle || !PackageProblem(file.handle, fs::file_size(fs::u8path(path), ec), &directory).empty() || ec ||
-      !ReadEntryNames(file.handle, directory, &names)) {
-    return "";
-  }
+  if (directory.entries == 0 || !ReadEntryNames(file.handle, directory, &names)) return "";
   std::vector<std::string> needed = {"[Content_Types].xml", "_rels/.rels", "word/document.xml"};
   if (neededEntry && *neededEntry) needed.push_back(neededEntry);
   for (const std::string& entry : needed) {
-    std::string folded = entry;
-    for (char& c : folded)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (std::find(names.begin(), names.end(), folded) == names.end()) return "the package has no " + entry;
+    // The plug-in looks entries up without regard to ASCII letter case.
+    const bool found = std::any_of(names.begin(), names.end(),
+                                   [&](const std::string& name) { return EqualsIgnoringAsciiCase(name, entry); });
+    if (!found) return "the package has no " + entry;
   }
   return "";
 }

@@ -1,3 +1,4 @@
+#include "analysis/field_index.h"
 #include "quillet/batch_edit.h"
 #include "quillet/commands.h"
 #include "quillet/field_change.h"
@@ -11,9 +12,6 @@
 #include "text/secret_wiping.h"
 
 namespace {
-
-// The field the host changes through the plug-in's protection dialog.
-constexpr int kProtectionField = 23;
 
 /// Protection kinds as the plug-in names them, in the order shown to users.
 const char* const kProtectionKinds[] = {"No protection", "Read-only", "Filling in forms", "Comments",
@@ -79,7 +77,7 @@ int RunProtectCommand(const PluginApi& api, const BatchTarget& target, const std
     return kExitUsage;
   }
   std::vector<FieldInfo> fields = ReadFieldList(api);
-  const FieldInfo* field = FieldWithIndex(fields, kProtectionField);
+  const FieldInfo* field = FieldWithIndex(fields, FIELD_DOCUMENT_PROTECTION);
   if (!field) {
     ReportMessage("the plug-in has no protection field");
     return kExitLibrary;

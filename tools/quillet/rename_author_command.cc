@@ -1,3 +1,4 @@
+#include "analysis/field_index.h"
 #include "quillet/author_renaming.h"
 #include "quillet/batch_edit.h"
 #include "quillet/commands.h"
@@ -6,9 +7,6 @@
 #include "quillet/report.h"
 
 namespace {
-
-// The field the host changes through the plug-in's renaming dialog.
-constexpr int kAuthorsField = 28;
 
 DocumentEdit Rename(const PluginApi& api, const std::string& edited, const FieldInfo& field, const std::string& oldName,
                     const std::string& newName) {
@@ -51,7 +49,7 @@ int RunRenameAuthorCommand(const PluginApi& api, BatchTarget target, bool all, c
   if (!all && !CheckAuthorName(oldName, "the old author name")) return kExitUsage;
   if (!CheckAuthorName(newName, "the new author name")) return kExitUsage;
   std::vector<FieldInfo> fields = ReadFieldList(api);
-  const FieldInfo* field = FieldWithIndex(fields, kAuthorsField);
+  const FieldInfo* field = FieldWithIndex(fields, FIELD_TRACKED_CHANGES_AUTHORS);
   if (!field) {
     ReportMessage("the plug-in has no field for the authors of tracked changes");
     return kExitLibrary;

@@ -1,3 +1,4 @@
+#include "analysis/field_index.h"
 #include "quillet/author_renaming.h"
 #include "quillet/batch_edit.h"
 #include "quillet/commands.h"
@@ -10,9 +11,7 @@ namespace {
 
 // The people a document names in the fields the plug-in can empty: Author,
 // Last saved by, Manager and Company, in the order they are emptied.
-constexpr int kPeopleFields[] = {2, 12, 3, 4};
-constexpr int kAnonymisationField = 25;
-constexpr int kAuthorsField = 28;
+constexpr int kPeopleFields[] = {FIELD_AUTHOR, FIELD_LAST_SAVED_BY, FIELD_MANAGER, FIELD_COMPANY};
 
 // The anonymisation choices by their place in the field's list, so that a
 // translated list is read as well: none, personal information, date and
@@ -98,8 +97,8 @@ int RunScrubCommand(const PluginApi& api, const ScrubRequest& request) {
   std::vector<FieldInfo> catalogue = ReadFieldList(api);
   ScrubFields fields;
   for (int index : kPeopleFields) fields.people.push_back(FieldWithIndex(catalogue, index));
-  fields.authors = FieldWithIndex(catalogue, kAuthorsField);
-  fields.anonymisation = FieldWithIndex(catalogue, kAnonymisationField);
+  fields.authors = FieldWithIndex(catalogue, FIELD_TRACKED_CHANGES_AUTHORS);
+  fields.anonymisation = FieldWithIndex(catalogue, FIELD_ANONYMISATION);
   bool complete =
       fields.authors && fields.anonymisation && fields.anonymisation->choices.size() == kAnonymisationChoices;
   for (const FieldInfo* field : fields.people) complete = complete && field;

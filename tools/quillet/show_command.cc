@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "analysis/field_index.h"
 #include "quillet/author_list.h"
 #include "quillet/commands.h"
 #include "quillet/console.h"
@@ -40,24 +41,11 @@ nlohmann::ordered_json JsonValue(const FieldReading& value) {
 }
 
 /// One CSV cell: the value as in JSON (dates in UTC, numbers plain,
-/// switches true or false), empty for an empty field.
+/// switches true or false), a text as it is, empty for an empty field.
 std::string CsvValue(const FieldReading& value) {
-  switch (value.kind) {
-    case ValueKind::Empty:
-      return "";
-    case ValueKind::Text:
-    case ValueKind::Choice:
-      return value.text;
-    case ValueKind::Integer:
-      return std::to_string(value.integer);
-    case ValueKind::Floating:
-      return nlohmann::json(value.floating).dump();
-    case ValueKind::Boolean:
-      return value.boolean ? "true" : "false";
-    case ValueKind::DateTime:
-      return FormatUtcIso(value.fileTime);
-  }
-  return "";
+  const nlohmann::ordered_json json = JsonValue(value);
+  if (json.is_null()) return "";
+  return json.is_string() ? json.get<std::string>() : json.dump();
 }
 
 /// RFC 4180: a cell holding a comma, a quote or a line break is quoted,
@@ -103,8 +91,7 @@ std::string TextBlock(const DocumentFile& document, const std::vector<const Fiel
   return out;
 }
 
-// The field whose names JSON also gives one by one.
-constexpr int kAuthorsField = 28;
+// The authors of tracked changes, which JSON also gives one by one.
 const char kAuthorListKey[] = "Tracked changes authors list";
 
 /// What one document gave: the reason it could not be read, or its values.
@@ -133,7 +120,7 @@ DocumentReading ReadDocument(const PluginApi& api, const DocumentFile& document,
   for (const FieldInfo* field : fields) reading.values.push_back(ReadFieldValue(api, widePath, *field));
   if (!plan.authorList) return reading;
   for (size_t i = 0; i < fields.size(); ++i) {
-    if (fields[i]->index != kAuthorsField) continue;
+    if (fields[i]->index != FIELD_TRACKED_CHANGES_AUTHORS) continue;
     const FieldReading& value = reading.values[i];
     if (value.kind == ValueKind::Empty) {
       reading.authorsKnown = true;
@@ -293,7 +280,7 @@ int RunShowCommand(const PluginApi& api, const ShowRequest& request) {
       nlohmann::ordered_json& map = object["fields"] = nlohmann::ordered_json::object();
       for (size_t i = 0; i < fields.size(); ++i) {
         map[fields[i]->name] = JsonValue(values[i]);
-        if (fields[i]->index != kAuthorsField) continue;
+        if (fields[i]->index != FIELD_TRACKED_CHANGES_AUTHORS) continue;
         // The names one by one, for names that hold ", " themselves; null
         // when they cannot be told apart.
         map[kAuthorListKey] = reading.authorsKnown ? nlohmann::ordered_json(reading.authors) : nlohmann::ordered_json();
