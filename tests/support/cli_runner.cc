@@ -7,6 +7,7 @@
 #include <windows.h>
 #else
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "platform/platform.h"
@@ -75,9 +76,11 @@ CliResult RunCli(const std::vector<std::string>& arguments, const std::string& i
   TempDir io;
   const std::string in = io.File("stdin"), out = io.File("stdout"), err = io.File("stderr");
   WriteFileBytes(in, input);
-  std::string command = Quoted(setting.program.empty() ? QuilletPath() : setting.program);
+  std::string command = setting.prefix + (setting.prefix.empty() ? "" : " ") +
+                        Quoted(setting.program.empty() ? QuilletPath() : setting.program);
   for (const std::string& argument : arguments) command += " " + Quoted(argument);
-  const std::string redirections = " <" + Quoted(in) + " >" + Quoted(out) + " 2>" + Quoted(err);
+  const std::string redirections =
+      " <" + Quoted(in) + " >" + Quoted(setting.outputPath.empty() ? out : setting.outputPath) + " 2>" + Quoted(err);
   CliResult result;
   ScopedEnvironment environment(setting.environment);
 #if defined(_WIN32)
@@ -103,6 +106,16 @@ CliResult RunCli(const std::vector<std::string>& arguments, const std::string& i
 #endif
   return result;
 }
+
+bool CanRunAsNobody() {
+#if defined(_WIN32)
+  return false;
+#else
+  return geteuid() == 0 && std::system("setpriv --reuid=nobody --regid=nogroup --clear-groups true 2>/dev/null") == 0;
+#endif
+}
+
+std::string NobodyPrefix() { return "setpriv --reuid=nobody --regid=nogroup --clear-groups"; }
 
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))

@@ -27,7 +27,20 @@ struct RunSetting {
   std::string program;
   std::vector<std::pair<std::string, std::string>> environment;
   bool keepCarriageReturns = false;  // for output whose line ends matter (CSV)
+  /// POSIX: a command that runs the program, placed before it (for example
+  /// UserPrefix() below, or "unshare -m ..."); the redirections stay the
+  /// shell's, opened before it starts.
+  std::string prefix;
+  /// Where standard output goes instead of being captured (/dev/full, say).
+  std::string outputPath;
 };
+
+/// POSIX: whether the tests run as root and may so run a program as the
+/// unprivileged user "nobody", for whom permissions are not waived.
+bool CanRunAsNobody();
+
+/// The RunSetting::prefix that runs the program as "nobody".
+std::string NobodyPrefix();
 
 /// Sets variables for the lifetime of the object, then puts the old values
 /// back; a program run meanwhile inherits them.

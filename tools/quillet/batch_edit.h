@@ -21,12 +21,17 @@ struct DocumentEdit {
   /// A refusal every document would meet (a field that cannot be changed, a
   /// value out of range): the run stops there, as a command-line mistake.
   bool refusedForAll = false;
+  /// The plug-in answered that the file could not be changed (not that it
+  /// refused the field or the value).
+  bool fileError = false;
 };
 
 /// The documents a command was given, and how to treat them.
 struct BatchTarget {
   std::vector<std::string> paths;
   bool recursive = false;
+  /// Symbolic links inside walked folders are followed.
+  bool followLinks = false;
   /// Every change is made on a private copy and thrown away.
   bool dryRun = false;
   /// Said when every document missed (see DocumentEdit::missed).
@@ -42,9 +47,10 @@ bool NamesOneDocument(const BatchTarget& target);
 /// printed; the result says what happened.
 using DocumentEditor = std::function<DocumentEdit(const DocumentFile& document, const std::string& edited)>;
 
-/// Collects the documents (folders walked with `recursive`, each document
-/// once), runs the editor on each and reports. A mistake in the paths (a
-/// folder without -r) stops the run before any document is changed.
+/// Collects the documents (folders walked with `recursive`, each file once
+/// however many names reach it), runs the editor on each and reports. A
+/// mistake in the paths (a folder without -r) stops the run before any
+/// document is changed. An interruption stops it between two documents.
 /// Returns 0 when nothing failed, 1 when a document failed, 64 for a
-/// mistake on the command line.
+/// mistake on the command line, 128 + the signal when interrupted.
 int RunBatchEdit(const BatchTarget& target, const DocumentEditor& editor);

@@ -19,6 +19,14 @@ void UseBinaryOutput();
 /// pipe, a file or a POSIX terminal gets the UTF-8 bytes.
 void WriteText(Stream stream, const std::string& text);
 
+/// Records that a write to standard output or error failed (full disk,
+/// closed pipe, ...) with the system's error number.
+void NoteOutputFailure(int error);
+
+/// Flushes both streams and says whether any write to them failed during
+/// the run, and why; a script must not take a cut-short output for all of it.
+bool OutputFailed(std::string* reason);
+
 /// Whether standard error is a terminal (progress is shown only there).
 bool StandardErrorIsTerminal();
 
@@ -29,6 +37,15 @@ bool StandardInputIsTerminal();
 /// after writing `prompt` to standard error. False when the terminal gives
 /// nothing (end of input) or cannot be switched to no-echo.
 bool ReadHiddenLine(const std::string& prompt, std::u16string* line);
+
+/// Reads one line of standard input (without its line end) byte by byte,
+/// with no buffer of the C library's that would keep a copy; false at the
+/// end of input before any byte.
+bool ReadInputLine(std::string* line);
+
+/// Keeps the process's memory out of core dumps (and other users' debuggers)
+/// for the rest of the run, while a password is in it. POSIX only.
+void KeepMemoryOutOfDumps();
 
 /// A narrow text that the plug-in produced (its ANSI code page) in UTF-8.
 std::string HostNarrowToUtf8(const std::string& text);

@@ -58,6 +58,7 @@ DocumentEdit RefusedChange(const std::string& edited, const FieldInfo& field, in
       edit.refusedForAll = true;
       break;
     case ft_fileerror: {
+      edit.fileError = true;
       // The plug-in answers only that it failed; the file may tell why.
       const std::string why = DocumentChangeProblem(edited, PartHoldingField(field.index));
       edit.text =

@@ -1,12 +1,16 @@
 #include <dlfcn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "quillet/console.h"
+#include "quillet/interruption.h"
 #include "quillet/library.h"
 #include "quillet/utf16.h"
 #include "text/secret_wiping.h"
@@ -56,6 +60,15 @@ std::string ExecutableFolder() {
   return slash == 0 ? "/" : buffer.substr(0, slash);
 }
 
+std::string ResolvedFilePath(const std::string& path) {
+  if (path.empty()) return "";
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (!resolved) return "";
+  std::string result = resolved;
+  std::free(resolved);
+  return result;
+}
+
 std::string EnvironmentVariable(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
@@ -66,7 +79,9 @@ void PrepareConsole() {}
 void UseBinaryOutput() {}
 
 void WriteText(Stream stream, const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stream == Stream::kError ? stderr : stdout);
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stream == Stream::kError ? stderr : stdout) != text.size())
+    NoteOutputFailure(errno);
 }
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
@@ -76,10 +91,15 @@ bool StandardInputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 bool ReadHiddenLine(const std::string& prompt, std::u16string* line) {
   termios saved{};
   if (tcgetattr(STDIN_FILENO, &saved) != 0) return false;
+  // The terminal is put back by the interruption handler too.
+  BeginPrompt();
   termios quiet = saved;
   quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
   quiet.c_lflag |= ECHONL;
-  if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) != 0) return false;
+  if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) != 0) {
+    EndPrompt();
+    return false;
+  }
   ssize_t ignored = write(STDERR_FILENO, prompt.data(), prompt.size());
   (void)ignored;
 
@@ -98,11 +118,35 @@ bool ReadHiddenLine(const std::string& prompt, std::u16string* line) {
     c = 0;
   }
   tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  EndPrompt();
   if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
   bool ok = gotLine || !bytes.empty();
   if (ok) *line = Utf8ToUtf16(bytes);
   WipeText(&bytes);
   return ok;
+}
+
+bool ReadInputLine(std::string* line) {
+  line->clear();
+  bool any = false;
+  for (;;) {
+    char c = 0;
+    ssize_t n = read(STDIN_FILENO, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    any = true;
+    if (c == '\n') break;
+    line->push_back(c);
+    c = 0;
+  }
+  if (!line->empty() && line->back() == '\r') line->pop_back();
+  return any;
+}
+
+void KeepMemoryOutOfDumps() {
+  rlimit none{0, 0};
+  setrlimit(RLIMIT_CORE, &none);
+  prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 }
 
 std::string HostNarrowToUtf8(const std::string& text) { return text; }

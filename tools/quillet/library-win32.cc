@@ -3,11 +3,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "quillet/console.h"
+#include "quillet/interruption.h"
 #include "quillet/library.h"
 #include "quillet/utf16.h"
 #include "text/secret_wiping.h"
@@ -119,6 +121,13 @@ std::string ExecutableFolder() {
   return Utf8(buffer.data(), slash);
 }
 
+std::string ResolvedFilePath(const std::string& path) {
+  if (path.empty()) return "";
+  // What the system opens for the path, as it names it itself.
+  const std::wstring resolved = ResolvedPath(Wide(path));
+  return resolved.empty() ? "" : Utf8(resolved.data(), resolved.size());
+}
+
 std::string EnvironmentVariable(const char* name) {
   const wchar_t* value = _wgetenv(Wide(name).c_str());
   return value ? Utf8(value, wcslen(value)) : "";
@@ -160,7 +169,8 @@ void WriteText(Stream stream, const std::string& text) {
   FILE* file = stream == Stream::kError ? stderr : stdout;
   const DWORD which = stream == Stream::kError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE;
   if (!IsConsole(which)) {
-    std::fwrite(text.data(), 1, text.size(), file);
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) NoteOutputFailure(errno);
     return;
   }
   // A console shows UTF-8 bytes only in code page 65001, and even there
@@ -176,8 +186,10 @@ void WriteText(Stream stream, const std::string& text) {
     if (done + chunk < wide.size() && wide[done + chunk - 1] >= 0xD800 && wide[done + chunk - 1] < 0xDC00) --chunk;
     DWORD written = 0;
     if (!WriteConsoleW(handle, reinterpret_cast<const wchar_t*>(wide.data() + done), chunk, &written, nullptr) ||
-        written == 0)
+        written == 0) {
+      NoteOutputFailure(EIO);
       break;
+    }
     done += written;
   }
 }
@@ -186,11 +198,37 @@ bool StandardErrorIsTerminal() { return IsConsole(STD_ERROR_HANDLE); }
 
 bool StandardInputIsTerminal() { return IsConsole(STD_INPUT_HANDLE); }
 
+bool ReadInputLine(std::string* line) {
+  line->clear();
+  bool any = false;
+  for (;;) {
+    char c = 0;
+    // The descriptor itself: no buffer of the C library keeps a copy.
+    int n = _read(0, &c, 1);
+    if (n <= 0) break;
+    any = true;
+    if (c == '\n') break;
+    line->push_back(c);
+    c = 0;
+  }
+  if (!line->empty() && line->back() == '\r') line->pop_back();
+  return any;
+}
+
+// Windows writes no core files of a console program unless the user set up
+// error reporting dumps for it; there is nothing to switch off per process.
+void KeepMemoryOutOfDumps() {}
+
 bool ReadHiddenLine(const std::string& prompt, std::u16string* line) {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD saved = 0;
   if (!GetConsoleMode(input, &saved)) return false;
-  if (!SetConsoleMode(input, (saved | ENABLE_LINE_INPUT) & ~static_cast<DWORD>(ENABLE_ECHO_INPUT))) return false;
+  // The console's mode is put back by the interruption handler too.
+  BeginPrompt();
+  if (!SetConsoleMode(input, (saved | ENABLE_LINE_INPUT) & ~static_cast<DWORD>(ENABLE_ECHO_INPUT))) {
+    EndPrompt();
+    return false;
+  }
   std::wstring wprompt = Wide(prompt);
   DWORD written = 0;
   WriteConsoleW(GetStdHandle(STD_ERROR_HANDLE), wprompt.data(), static_cast<DWORD>(wprompt.size()), &written, nullptr);
@@ -211,6 +249,7 @@ bool ReadHiddenLine(const std::string& prompt, std::u16string* line) {
     c = 0;
   }
   SetConsoleMode(input, saved);
+  EndPrompt();
   WriteConsoleW(GetStdHandle(STD_ERROR_HANDLE), L"\r\n", 2, &written, nullptr);
   bool ok = gotLine || !text.empty();
   if (ok) line->swap(text);

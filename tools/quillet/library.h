@@ -26,5 +26,11 @@ void UnloadPluginLibrary(PluginLibrary* library);
 /// The folder holding the running executable (UTF-8), "" when unknown.
 std::string ExecutableFolder();
 
+/// The path of the file or folder `path` names as the system resolves it:
+/// absolute, every link on the way followed, "." and ".." taken as the
+/// system takes them (after a link, ".." is the link target's parent).
+/// "" when the path names nothing.
+std::string ResolvedFilePath(const std::string& path);
+
 /// An environment variable in UTF-8, "" when unset.
 std::string EnvironmentVariable(const char* name);

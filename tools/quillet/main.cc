@@ -6,6 +6,7 @@
 
 #include "quillet/commands.h"
 #include "quillet/console.h"
+#include "quillet/interruption.h"
 #include "quillet/library.h"
 #include "quillet/plugin_api.h"
 #include "quillet/report.h"
@@ -27,7 +28,14 @@ bool LoadChosenPlugin(const std::string& option, PluginLibrary* library, std::st
     return false;
   }
   std::string tried;
-  for (const std::string& candidate : DefaultPluginPaths()) {
+  const std::vector<std::string> candidates = DefaultPluginPaths();
+  if (candidates.empty()) {
+    ReportMessage("cannot find the plug-in library " + PluginFileName() +
+                  ": the folder of the quillet program cannot be found (is /proc mounted?), so the places beside it "
+                  "were skipped; name it with --plugin PATH or the QUILLET_PLUGIN variable");
+    return false;
+  }
+  for (const std::string& candidate : candidates) {
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::u8path(candidate), ec)) {
       reason = "not there";
@@ -55,10 +63,10 @@ std::string CommandWord(const std::vector<std::string>& arguments) {
   return "";
 }
 
-}  // namespace
+const char kFollowLinksHelp[] =
+    "With -r, follow symbolic links met inside folders (loops are detected); without it they are listed as skipped";
 
-int RunQuillet(const std::vector<std::string>& arguments) {
-  PrepareConsole();
+int RunCommandLine(const std::vector<std::string>& arguments) {
 
   CLI::App app{
       "Shows and changes the metadata of Word documents and templates (.docx, .docm, .dotx, .dotm) through the Quillet "
@@ -101,6 +109,7 @@ int RunQuillet(const std::vector<std::string>& arguments) {
   showCommand->add_flag("--json", show.json, "One JSON object per document and line; dates in UTC")->excludes(csvFlag);
   showCommand->add_flag("--utc", show.utc, "Dates in UTC (as in --json) rather than local time with its offset");
   showCommand->add_flag("-r,--recursive", show.recursive, "Walk folders for their .docx files");
+  showCommand->add_flag("--follow-links", show.followLinks, kFollowLinksHelp);
   show.jobs = DefaultJobCount();
   showCommand
       ->add_option("-j,--jobs", show.jobs,
@@ -115,6 +124,7 @@ int RunQuillet(const std::vector<std::string>& arguments) {
   const auto addBatchOptions = [](CLI::App* command, BatchTarget* target) {
     command->add_flag("-r,--recursive", target->recursive,
                       "Walk folders for their Word documents and templates (.docx, .docm, .dotx, .dotm)");
+    command->add_flag("--follow-links", target->followLinks, kFollowLinksHelp);
     command->add_flag("--dry-run", target->dryRun,
                       "Say what would change without writing anything (each change is tried on a private copy)");
   };
@@ -258,5 +268,21 @@ int RunQuillet(const std::vector<std::string>& arguments) {
   // A file manager says goodbye before it unloads a plug-in.
   if (api.pluginUnloading) api.pluginUnloading();
   UnloadPluginLibrary(&library);
+  return exitCode;
+}
+
+}  // namespace
+
+int RunQuillet(const std::vector<std::string>& arguments) {
+  PrepareConsole();
+  CatchInterruptions();
+  int exitCode = RunCommandLine(arguments);
+  std::string why;
+  if (OutputFailed(&why)) {
+    // Said on standard error, which may be the stream that failed; the exit
+    // code tells a script even then.
+    ReportMessage("cannot write the output: " + why);
+    if (exitCode == kExitSuccess) exitCode = kExitProblem;
+  }
   return exitCode;
 }

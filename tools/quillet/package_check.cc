@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <vector>
 
+#include <zlib.h>
+
+#include "quillet/edit_obstacles.h"
 #include "text/ascii.h"
 
 namespace fs = std::filesystem;
@@ -137,22 +140,129 @@ std::string PackageProblem(std::FILE* file, uint64_t size, CentralDirectory* dir
 constexpr uint64_t kLargestDirectory = 64ull * 1024 * 1024;
 constexpr size_t kDirectoryHeaderSize = 46;
 
-/// The entry names of the central directory. False when the directory
-/// cannot be read to its end.
-bool ReadEntryNames(std::FILE* file, const CentralDirectory& directory, std::vector<std::string>* names) {
+/// What the central directory says of one entry.
+struct EntryRecord {
+  std::string name;
+  uint16_t flags = 0;
+  uint16_t method = 0;
+  uint32_t crc = 0;
+  uint64_t compressedSize = 0;
+  uint64_t size = 0;
+  uint64_t localOffset = 0;
+};
+
+// Sizes and offset that do not fit 32 bits sit in the ZIP64 extra field, in
+// this order, each present only where the record holds all ones.
+void ApplyZip64Extra(const std::string& extra, EntryRecord* entry) {
+  for (size_t at = 0; at + 4 <= extra.size();) {
+    const uint64_t id = Little(extra, at, 2);
+    const size_t length = static_cast<size_t>(Little(extra, at + 2, 2));
+    if (at + 4 + length > extra.size()) return;
+    if (id == 1) {
+      size_t field = at + 4;
+      for (uint64_t* value : {&entry->size, &entry->compressedSize, &entry->localOffset}) {
+        if (*value != 0xFFFFFFFFu) continue;
+        if (field + 8 > at + 4 + length) return;
+        *value = Little(extra, field, 8);
+        field += 8;
+      }
+      return;
+    }
+    at += 4 + length;
+  }
+}
+
+/// The records of the central directory. False when the directory cannot be
+/// read to its end.
+bool ReadEntryRecords(std::FILE* file, const CentralDirectory& directory, std::vector<EntryRecord>* entries) {
   if (directory.size > kLargestDirectory) return false;
   std::string bytes;
   if (!ReadAt(file, directory.offset, static_cast<size_t>(directory.size), &bytes)) return false;
   size_t at = 0;
-  for (uint64_t entry = 0; entry < directory.entries; ++entry) {
+  for (uint64_t index = 0; index < directory.entries; ++index) {
     if (bytes.size() - at < kDirectoryHeaderSize || !HasSignature(bytes, at, "PK\x01\x02")) return false;
     const size_t nameSize = static_cast<size_t>(Little(bytes, at + 28, 2));
-    const size_t rest = nameSize + static_cast<size_t>(Little(bytes, at + 30, 2) + Little(bytes, at + 32, 2));
+    const size_t extraSize = static_cast<size_t>(Little(bytes, at + 30, 2));
+    const size_t rest = nameSize + extraSize + static_cast<size_t>(Little(bytes, at + 32, 2));
     if (bytes.size() - at - kDirectoryHeaderSize < rest) return false;
-    names->push_back(bytes.substr(at + kDirectoryHeaderSize, nameSize));
+    EntryRecord entry;
+    entry.flags = static_cast<uint16_t>(Little(bytes, at + 8, 2));
+    entry.method = static_cast<uint16_t>(Little(bytes, at + 10, 2));
+    entry.crc = static_cast<uint32_t>(Little(bytes, at + 16, 4));
+    entry.compressedSize = Little(bytes, at + 20, 4);
+    entry.size = Little(bytes, at + 24, 4);
+    entry.localOffset = Little(bytes, at + 42, 4);
+    entry.name = bytes.substr(at + kDirectoryHeaderSize, nameSize);
+    ApplyZip64Extra(bytes.substr(at + kDirectoryHeaderSize + nameSize, extraSize), &entry);
+    entries->push_back(std::move(entry));
     at += kDirectoryHeaderSize + rest;
   }
   return true;
+}
+
+constexpr size_t kLocalHeaderSize = 30;
+// The parts the plug-in reads are XML; one larger than this is left to it.
+constexpr uint64_t kLargestCheckedPart = 16ull * 1024 * 1024;
+
+// The part's bytes as stored, inflated where deflated, and their CRC; false
+// when the data cannot be read or inflated to the recorded size.
+bool ComputeEntryCrc(std::FILE* file, const EntryRecord& entry, uint64_t dataOffset, uint32_t* crc) {
+  std::string stored;
+  if (!ReadAt(file, dataOffset, static_cast<size_t>(entry.compressedSize), &stored)) return false;
+  std::string data;
+  if (entry.method == 0) {
+    data.swap(stored);
+  } else {
+    data.resize(static_cast<size_t>(entry.size));
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return false;
+    stream.next_in = reinterpret_cast<Bytef*>(&stored[0]);
+    stream.avail_in = static_cast<uInt>(stored.size());
+    stream.next_out = reinterpret_cast<Bytef*>(&data[0]);
+    stream.avail_out = static_cast<uInt>(data.size());
+    const int result = inflate(&stream, Z_FINISH);
+    const uint64_t produced = stream.total_out;
+    inflateEnd(&stream);
+    if (result != Z_STREAM_END || produced != entry.size) return false;
+  }
+  if (data.size() != entry.size) return false;
+  *crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+  return true;
+}
+
+// Every entry must begin where the directory says, under the same name, and
+// the XML parts the plug-in reads must give back the bytes their checksum
+// promises: a package whose directory survived while its entries did not (a
+// copy cut short in the middle, a disk fault) would otherwise show empty
+// fields as if the document had none.
+std::string EntriesProblem(std::FILE* file, const CentralDirectory& directory,
+                           const std::vector<EntryRecord>& entries) {
+  for (const EntryRecord& entry : entries) {
+    std::string header;
+    if (entry.localOffset > directory.offset || directory.offset - entry.localOffset < kLocalHeaderSize ||
+        !ReadAt(file, entry.localOffset, kLocalHeaderSize, &header) || !HasSignature(header, 0, "PK\x03\x04")) {
+      return "a damaged package: " + entry.name + " is not where the central directory says";
+    }
+    const uint64_t nameSize = Little(header, 26, 2);
+    const uint64_t dataOffset = entry.localOffset + kLocalHeaderSize + nameSize + Little(header, 28, 2);
+    std::string localName;
+    if (nameSize != entry.name.size() || !ReadAt(file, entry.localOffset + kLocalHeaderSize, entry.name.size(),
+                                                 &localName) || localName != entry.name) {
+      return "a damaged package: the entry at the place of " + entry.name + " has another name";
+    }
+    const bool xml = EndsWithIgnoringAsciiCase(entry.name, ".xml") || EndsWithIgnoringAsciiCase(entry.name, ".rels");
+    const bool readable = (entry.flags & 1) == 0 && (entry.method == 0 || entry.method == 8);
+    if (!xml || !readable || entry.size > kLargestCheckedPart || entry.compressedSize > kLargestCheckedPart) continue;
+    if (dataOffset > directory.offset || entry.compressedSize > directory.offset - dataOffset) {
+      return "a damaged package: " + entry.name + " runs past the end of the entries";
+    }
+    uint32_t crc = 0;
+    if (!ComputeEntryCrc(file, entry, dataOffset, &crc)) {
+      return "a damaged package: " + entry.name + " cannot be unpacked";
+    }
+    if (crc != entry.crc) return "a damaged package: " + entry.name + " does not match its checksum (CRC)";
+  }
+  return "";
 }
 
 // Opens the file and checks it as a package; without a problem the file
@@ -183,7 +293,13 @@ std::string OpenPackageFile(const std::string& path, File* file, CentralDirector
 std::string DocumentFileProblem(const std::string& path) {
   File file;
   CentralDirectory directory;
-  return OpenPackageFile(path, &file, &directory);
+  const std::string problem = OpenPackageFile(path, &file, &directory);
+  if (!problem.empty() || directory.entries == 0) return problem;
+  std::vector<EntryRecord> entries;
+  if (!ReadEntryRecords(file.handle, directory, &entries)) {
+    return "a damaged package: the central directory cannot be read to its end";
+  }
+  return EntriesProblem(file.handle, directory, entries);
 }
 
 std::string DocumentChangeProblem(const std::string& path, const char* neededEntry) {
@@ -196,17 +312,21 @@ std::string DocumentChangeProblem(const std::string& path, const char* neededEnt
   const fs::perms perms = fs::status(fs::u8path(path), ec).permissions();
   const fs::perms writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
   if (!ec && (perms & writable) == fs::perms::none) return "the file is read-only";
+  const std::string obstacle = EditObstacle(path);
+  if (!obstacle.empty()) return obstacle;
 
   // A rewritten package must still hold these, or it never replaces the
   // document; a part that is missing is never created.
-  std::vector<std::string> names;
-  if (directory.entries == 0 || !ReadEntryNames(file.handle, directory, &names)) return "";
+  std::vector<EntryRecord> entries;
+  if (directory.entries == 0 || !ReadEntryRecords(file.handle, directory, &entries)) return "";
+  const std::string damage = EntriesProblem(file.handle, directory, entries);
+  if (!damage.empty()) return damage;
   std::vector<std::string> needed = {"[Content_Types].xml", "_rels/.rels", "word/document.xml"};
   if (neededEntry && *neededEntry) needed.push_back(neededEntry);
   for (const std::string& entry : needed) {
     // The plug-in looks entries up without regard to ASCII letter case.
-    const bool found = std::any_of(names.begin(), names.end(),
-                                   [&](const std::string& name) { return EqualsIgnoringAsciiCase(name, entry); });
+    const bool found = std::any_of(entries.begin(), entries.end(),
+                                   [&](const EntryRecord& record) { return EqualsIgnoringAsciiCase(record.name, entry); });
     if (!found) return "the package has no " + entry;
   }
   return "";

@@ -34,7 +34,9 @@ std::string PluginFileName() {
 std::vector<std::string> DefaultPluginPaths() {
   const std::string name = PluginFileName();
   const std::string folder = ExecutableFolder();
-  if (folder.empty()) return {name};
+  // Never a bare name: the loader would take it from the current folder,
+  // where anyone who can write there could have put a library of that name.
+  if (folder.empty()) return {};
   const std::filesystem::path here = std::filesystem::u8path(folder);
   const std::filesystem::path installed = (here / ".." / "lib" / "quillet" / name).lexically_normal();
   return {(here / name).u8string(), installed.u8string()};

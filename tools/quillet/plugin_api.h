@@ -34,5 +34,6 @@ std::string PluginFileName();
 /// Where the tool looks for the plug-in when none is named, in order: beside
 /// the executable's resolved location (links followed), then in the install
 /// layout `<that folder>/../lib/quillet/`, so that a relocated or packaged
-/// tree finds its own plug-in.
+/// tree finds its own plug-in. Empty when the executable's folder cannot be
+/// found; the current folder is never searched.
 std::vector<std::string> DefaultPluginPaths();

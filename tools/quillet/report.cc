@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "quillet/console.h"
+#include "quillet/visible_text.h"
 
 void ReportProblem(const std::string& subject, const std::string& reason) { ReportMessage(subject + ": " + reason); }
 
@@ -10,7 +11,7 @@ void ReportMessage(const std::string& message) {
   // Anything already written to standard output comes first, so that
   // output and messages interleave in the order they happened.
   std::fflush(stdout);
-  WriteText(Stream::kError, "quillet: " + message + "\n");
+  WriteText(Stream::kError, "quillet: " + VisibleText(message) + "\n");
   std::fflush(stderr);
 }
 

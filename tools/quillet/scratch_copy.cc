@@ -25,6 +25,10 @@ ScratchCopy::~ScratchCopy() {
   fs::remove_all(fs::u8path(folder_), ec);
 }
 
+std::string ScratchCopy::folderOfCopies() const {
+  return folder_.empty() ? "" : Utf8Of(fs::u8path(folder_).parent_path());
+}
+
 bool ScratchCopy::Make(const std::string& document, std::string* problem, bool writable) {
   std::error_code ec;
   // Copying a pipe would wait for a writer, and the real change refuses it.

@@ -24,6 +24,10 @@ class ScratchCopy {
   /// The copy's full UTF-8 path; "" before a successful Make.
   const std::string& path() const { return path_; }
 
+  /// The system's folder for temporary files that holds the copy's own
+  /// folder; "" before a successful Make.
+  std::string folderOfCopies() const;
+
  private:
   std::string folder_;
   std::string path_;

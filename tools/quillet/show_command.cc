@@ -14,10 +14,13 @@
 #include "quillet/field_value.h"
 #include "quillet/file_time.h"
 #include "quillet/file_walk.h"
+#include "quillet/interruption.h"
+#include "quillet/leftover_copies.h"
 #include "quillet/package_check.h"
 #include "quillet/progress_line.h"
 #include "quillet/report.h"
 #include "quillet/utf16.h"
+#include "quillet/visible_text.h"
 
 namespace {
 
@@ -72,7 +75,7 @@ std::string TextBlock(const DocumentFile& document, const std::vector<const Fiel
   for (const FieldInfo* field : fields) longestName = std::max(longestName, field->name.size());
   // Two spaces of indent, the name, the colon and one space.
   const size_t valueColumn = 2 + longestName + 2;
-  std::string out = document.shownPath + "\n";
+  std::string out = VisibleText(document.shownPath) + "\n";
   for (size_t i = 0; i < fields.size(); ++i) {
     std::string label = "  " + fields[i]->name + ":";
     std::string text = DisplayText(values[i], *fields[i], utc);
@@ -80,8 +83,11 @@ std::string TextBlock(const DocumentFile& document, const std::vector<const Fiel
     if (!text.empty()) {
       line += std::string(valueColumn - label.size(), ' ');
       const std::string indent(valueColumn, ' ');
+      std::string lines;
       for (char c : text) {
-        if (c == '\r') continue;
+        if (c != '\r') lines += c;
+      }
+      for (char c : VisibleText(lines, true)) {
         line += c;
         if (c == '\n') line += indent;
       }
@@ -237,10 +243,18 @@ int RunShowCommand(const PluginApi& api, const ShowRequest& request) {
 
   std::vector<DocumentFile> documents;
   std::vector<PathProblem> problems;
-  CollectDocuments(request.paths, request.recursive, &documents, &problems);
+  WalkOptions walk;
+  walk.recursive = request.recursive;
+  walk.followLinks = request.followLinks;
+  CollectDocuments(request.paths, walk, &documents, &problems);
   std::vector<std::string> unread;
+  size_t skipped = 0;
   for (const PathProblem& problem : problems) {
     ReportProblem(problem.path, problem.reason);
+    if (problem.skipped) {
+      ++skipped;
+      continue;
+    }
     unread.push_back(problem.path);
     if (problem.usage) exitCode = kExitUsage;
   }
@@ -257,12 +271,19 @@ int RunShowCommand(const PluginApi& api, const ShowRequest& request) {
   ProgressLine progress("reading", documents.size());
   ReadingPlan plan{fields, request.json};
   ParallelReader reader(api, documents, plan, std::max(1u, request.jobs));
+  LeftoverCopies leftovers;
   bool first = true;
-  for (size_t d = 0; d < documents.size(); ++d) {
+  size_t done = 0;
+  for (size_t d = 0; d < documents.size() && !Interrupted(); ++d) {
     const DocumentFile& document = documents[d];
     progress.Show(d);
     const DocumentReading reading = reader.Take(d);
+    ++done;
     progress.Clear();
+    const std::string leftover = leftovers.CompleteCopyBeside(document.fullPath);
+    if (!leftover.empty()) {
+      ReportProblem(document.shownPath, "a complete new copy from an interrupted change is beside it: " + leftover);
+    }
     if (!reading.problem.empty()) {
       ReportProblem(document.shownPath, reading.problem);
       unread.push_back(document.shownPath);
@@ -293,9 +314,14 @@ int RunShowCommand(const PluginApi& api, const ShowRequest& request) {
     std::fflush(stdout);
   }
   progress.Clear();
+  if (Interrupted()) {
+    ReportMessage("interrupted after " + std::to_string(done) + " of " + std::to_string(documents.size()) +
+                  " documents");
+    return InterruptedExitCode();
+  }
   if (!unread.empty()) {
     // Among many documents the lines above scroll away; this one stays last.
-    const size_t shown = documents.size() + problems.size() - unread.size();
+    const size_t shown = documents.size() + problems.size() - skipped - unread.size();
     std::string list;
     for (const std::string& path : unread) list += (list.empty() ? "" : ", ") + path;
     ReportMessage(std::to_string(shown) + (shown == 1 ? " document" : " documents") + " shown, " +
