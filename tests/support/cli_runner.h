@@ -30,9 +30,9 @@ struct RunSetting {
   /// POSIX: a command that runs the program, placed before it (for example
   /// UserPrefix() below, or "unshare -m ..."); the redirections stay the
   /// shell's, opened before it starts.
-  std::string prefix;
+  std::string prefix{};
   /// Where standard output goes instead of being captured (/dev/full, say).
-  std::string outputPath;
+  std::string outputPath{};
 };
 
 /// POSIX: whether the tests run as root and may so run a program as the

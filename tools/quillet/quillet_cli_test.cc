@@ -239,6 +239,30 @@ TEST_F(QuilletCliTest, FindsThePlugInWhereverItIsInstalled) {
 #endif
 }
 
+#if !defined(_WIN32)
+// Without /proc the program's own folder is unknown: the places beside it
+// are skipped, and a library planted in the current folder is never loaded.
+TEST_F(QuilletCliTest, WithoutItsOwnFolderThePlugInIsNotTakenFromTheCurrentOne) {
+  if (std::system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "needs a mount namespace of its own (root)";
+  const std::string document = dir_.File("report.docx");
+  ASSERT_TRUE(WriteDocx(document, ReportDocument()));
+  namespace fs = std::filesystem;
+  // A copy of the real plug-in stands for the planted one: loaded, it would
+  // answer.
+  fs::copy_file(fs::u8path(BuildFolder() + "/Quillet.wdx"), fs::u8path(dir_.File("Quillet.wdx")));
+  RunSetting noProc;
+  noProc.prefix = "cd '" + dir_.path() + "' && unshare -m sh -c 'mount -t tmpfs none /proc && exec \"$0\" \"$@\"'";
+  noProc.environment = {{"QUILLET_PLUGIN", ""}};
+  CliResult result = RunCli({"show", "--field", "Title", document}, "", u"", noProc);
+  EXPECT_EQ(result.exitCode, 2) << result.out;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "quillet: cannot find the plug-in library Quillet.wdx: the folder of the quillet program cannot be found "
+            "(is /proc mounted?), so the places beside it were skipped; name it with --plugin PATH or the "
+            "QUILLET_PLUGIN variable\n");
+}
+#endif
+
 TEST_F(QuilletCliTest, ShowsAlignedTextWithLocalDatesAndEmptyFields) {
   const std::string path = dir_.File("report.docx");
   ASSERT_TRUE(WriteDocx(path, ReportDocument()));
@@ -383,6 +407,19 @@ TEST_F(QuilletCliTest, ShowSaysWhyADocumentCannotBeRead) {
   ASSERT_TRUE(WriteFileBytes(moved, shifted));
   const std::string empty = dir_.File("empty.docx");
   ASSERT_TRUE(WriteFileBytes(empty, ""));
+  // The directory is whole, the entries are not: the first record points
+  // one byte past its entry, or promises another checksum.
+  const size_t directory = package.find("PK\x01\x02");
+  ASSERT_NE(directory, std::string::npos);
+  const std::string firstName = package.substr(directory + 46, static_cast<unsigned char>(package[directory + 28]));
+  std::string misplaced = package;
+  misplaced[directory + 42] = static_cast<char>(misplaced[directory + 42] + 1);
+  const std::string offset = dir_.File("offset.docx");
+  ASSERT_TRUE(WriteFileBytes(offset, misplaced));
+  std::string wrongSum = package;
+  wrongSum[directory + 16] = static_cast<char>(wrongSum[directory + 16] ^ 0x5a);
+  const std::string crc = dir_.File("crc.docx");
+  ASSERT_TRUE(WriteFileBytes(crc, wrongSum));
 
   const std::vector<std::string> expectedErrors = {
       "quillet: " + missing + ": no such file",
@@ -391,10 +428,12 @@ TEST_F(QuilletCliTest, ShowSaysWhyADocumentCannotBeRead) {
       "quillet: " + cut + ": a damaged package: no end-of-central-directory record (the file may be cut short)",
       "quillet: " + moved + ": a damaged package: the central directory does not start where the end record says",
       "quillet: " + empty + ": the file is empty",
-      "quillet: 1 document shown, 6 could not be read: " + missing + ", " + plain + ", " + ole + ", " + cut + ", " +
-          moved + ", " + empty,
+      "quillet: " + offset + ": a damaged package: " + firstName + " is not where the central directory says",
+      "quillet: " + crc + ": a damaged package: " + firstName + " does not match its checksum (CRC)",
+      "quillet: 1 document shown, 8 could not be read: " + missing + ", " + plain + ", " + ole + ", " + cut + ", " +
+          moved + ", " + empty + ", " + offset + ", " + crc,
   };
-  const std::vector<std::string> arguments = {missing, plain, ole, good, cut, moved, empty};
+  const std::vector<std::string> arguments = {missing, plain, ole, good, cut, moved, empty, offset, crc};
 
   std::vector<std::string> text = {"show", "--field", "Title"};
   text.insert(text.end(), arguments.begin(), arguments.end());
@@ -982,6 +1021,14 @@ TEST_F(QuilletCliTest, ProtectsWithAPasswordFromStandardInput) {
   CliResult noPassword = RunCli({"protect", path, "Comments"});
   EXPECT_EQ(noPassword.exitCode, 64);
   EXPECT_NE(noPassword.err.find("no password on standard input"), std::string::npos) << noPassword.err;
+  // The plug-in takes the password as a C string: a NUL would cut it short,
+  // or at the start protect the document without any password.
+  for (const std::string& withNul : {std::string("\0abc\n", 5), std::string("sec\0ret\n", 8)}) {
+    CliResult refused = RunCli({"protect", path, "Read-only"}, withNul);
+    EXPECT_EQ(refused.exitCode, 64);
+    EXPECT_EQ(refused.err,
+              "quillet: the password holds a NUL character, which cannot be stored; nothing was changed\n");
+  }
   CliResult unknownKind = RunCli({"protect", path, "Top secret"}, password + "\n");
   EXPECT_EQ(unknownKind.exitCode, 64);
   EXPECT_EQ(unknownKind.err.rfind("quillet: Top secret: no such kind of protection", 0), 0u) << unknownKind.err;
