@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "quillet/console.h"
 #include "quillet/edit_obstacles.h"
 #include "quillet/file_stamp.h"
 #include "quillet/interruption.h"
@@ -34,24 +35,25 @@ struct Tally {
 };
 
 // A dry run's change is made on a private copy, which has neither the
-// folder, nor the flags, nor the lock of the document; these are asked of
-// the document itself, so that the dry run fails where the real run would.
+// folder, nor the flags, nor the lock of the document. Where the document
+// has such an obstacle, the copy is made read-only, so that the plug-in
+// refuses the change as it would refuse the document's, and the refusal is
+// explained by the document (ScratchCopy::DocumentOf): the dry run fails
+// where the real run would, in the same words.
 DocumentEdit TryOnCopy(const DocumentFile& document, const DocumentEditor& editor) {
   DocumentEdit edit;
-  edit.result = DocumentEdit::kFailed;
-  const std::string obstacle = EditObstacle(document.fullPath);
-  if (!obstacle.empty()) {
-    edit.text = "the file could not be changed; it is left as it was (" + obstacle + ")";
-    return edit;
-  }
   ScratchCopy copy;
   std::string problem;
   if (!copy.Make(document.fullPath, &problem)) {
+    edit.result = DocumentEdit::kFailed;
     edit.text = problem;
     return edit;
   }
+  const bool obstacle = !EditObstacle(document.fullPath).empty();
+  if (obstacle) copy.MakeReadOnly();
   edit = editor(document, copy.path());
-  if (edit.result == DocumentEdit::kFailed && edit.fileError && DocumentChangeProblem(document.fullPath).empty()) {
+  if (!obstacle && edit.result == DocumentEdit::kFailed && edit.fileError &&
+      DocumentChangeProblem(document.fullPath).empty()) {
     // The copy failed where the document shows no reason to: the folder
     // for temporary files is to blame, not the document.
     edit.text = "the trial change on a private copy in " + copy.folderOfCopies() +
@@ -154,7 +156,7 @@ int RunBatchEdit(const BatchTarget& target, const DocumentEditor& editor) {
         ReportProblem(document.shownPath, edit.text);
         break;
     }
-    std::fflush(stdout);
+    FlushStream(Stream::kOutput);
     if (edit.refusedForAll) {
       // Every further document would be refused the same way.
       if (many && d + 1 < distinct.size()) ReportMessage("the other documents were not tried");

@@ -18,11 +18,18 @@ void NoteOutputFailure(int error) {
   outputError.compare_exchange_strong(none, error != 0 ? error : EIO);
 }
 
+void FlushStream(Stream stream) {
+  errno = 0;
+  if (std::fflush(stream == Stream::kError ? stderr : stdout) != 0) NoteOutputFailure(errno);
+}
+
 bool OutputFailed(std::string* reason) {
-  errno = 0;
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) NoteOutputFailure(errno);
-  errno = 0;
-  if (std::fflush(stderr) != 0 || std::ferror(stderr)) NoteOutputFailure(errno);
+  for (Stream stream : {Stream::kOutput, Stream::kError}) {
+    FlushStream(stream);
+    // A failure at a flush of the C library's own (a full buffer) shows only
+    // in the stream's error flag.
+    if (std::ferror(stream == Stream::kError ? stderr : stdout)) NoteOutputFailure(EIO);
+  }
   const int error = outputError.load();
   if (error == 0) return false;
   *reason = std::strerror(error);

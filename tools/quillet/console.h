@@ -23,6 +23,10 @@ void WriteText(Stream stream, const std::string& text);
 /// closed pipe, ...) with the system's error number.
 void NoteOutputFailure(int error);
 
+/// Flushes a stream, noting a failure as NoteOutputFailure does: the
+/// system's reason is known only at that moment.
+void FlushStream(Stream stream);
+
 /// Flushes both streams and says whether any write to them failed during
 /// the run, and why; a script must not take a cut-short output for all of it.
 bool OutputFailed(std::string* reason);

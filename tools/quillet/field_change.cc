@@ -2,6 +2,7 @@
 
 #include "analysis/field_index.h"
 #include "quillet/package_check.h"
+#include "quillet/scratch_copy.h"
 #include "quillet/utf16.h"
 
 namespace {
@@ -60,7 +61,7 @@ DocumentEdit RefusedChange(const std::string& edited, const FieldInfo& field, in
     case ft_fileerror: {
       edit.fileError = true;
       // The plug-in answers only that it failed; the file may tell why.
-      const std::string why = DocumentChangeProblem(edited, PartHoldingField(field.index));
+      const std::string why = DocumentChangeProblem(ScratchCopy::DocumentOf(edited), PartHoldingField(field.index));
       edit.text =
           field.name + ": the file could not be changed; it is left as it was" + (why.empty() ? "" : " (" + why + ")");
       break;

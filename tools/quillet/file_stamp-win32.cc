@@ -8,7 +8,7 @@ bool ReadFileStamp(const std::string& path, FileStamp* stamp) {
   if (path.empty()) return false;
   // Backup semantics let a folder be opened too; sharing everything keeps
   // the look from standing in anyone's way.
-  HANDLE handle = CreateFileW(std::filesystem::u8path(path).wstring().c_str(), 0,
+  HANDLE handle = CreateFileW(std::filesystem::u8path(path).wstring().c_str(), FILE_READ_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;

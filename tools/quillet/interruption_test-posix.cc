@@ -30,14 +30,14 @@ namespace {
 namespace fs = std::filesystem;
 
 /// How one run of quillet ended.
-struct Run {
+struct RunEnd {
   int exitCode = -1;  // 128 + signal when the signal ended it unhandled
   std::string out, err;
   double seconds = 0;
 };
 
-/// Runs quillet with `arguments`, sending `signal` after `delay` (none when 0).
-Run RunInterrupted(const std::vector<std::string>& arguments, const std::string& scratch, int signal,
+/// Runs quillet with `arguments`, sending `signalNumber` after `delay` (none when 0).
+RunEnd RunInterrupted(const std::vector<std::string>& arguments, const std::string& scratch, int signalNumber,
                    std::chrono::microseconds delay) {
   const std::string outPath = scratch + "/out", errPath = scratch + "/err";
   const auto start = std::chrono::steady_clock::now();
@@ -63,11 +63,11 @@ Run RunInterrupted(const std::vector<std::string>& arguments, const std::string&
     execv(argv[0], argv.data());
     _exit(127);
   }
-  Run run;
+  RunEnd run;
   if (child < 0) return run;
-  if (signal != 0) {
+  if (signalNumber != 0) {
     std::this_thread::sleep_for(delay);
-    kill(child, signal);
+    kill(child, signalNumber);
   }
   int status = 0;
   waitpid(child, &status, 0);
@@ -166,15 +166,15 @@ class Interruptions : public ::testing::Test {
 
   /// Checks one interrupted run of `command` against the untouched template
   /// and the result of the same command run to its end.
-  static void Check(const std::vector<std::string>& command, bool dryRun, int signal, int delayMs) {
-    SCOPED_TRACE(command[0] + (dryRun ? " --dry-run" : "") + ", signal " + std::to_string(signal) + " after " +
+  static void Check(const std::vector<std::string>& command, bool dryRun, int signalNumber, int delayMs) {
+    SCOPED_TRACE(command[0] + (dryRun ? " --dry-run" : "") + ", signal " + std::to_string(signalNumber) + " after " +
                  std::to_string(delayMs) + " ms");
     const std::string root = Fresh("run");
     std::vector<std::string> arguments = {command[0], "-r"};
     if (dryRun) arguments.push_back("--dry-run");
     arguments.push_back(root + "/docs");
     arguments.insert(arguments.end(), command.begin() + 1, command.end());
-    const Run run = RunInterrupted(arguments, root, signal, std::chrono::milliseconds(delayMs));
+    const RunEnd run = RunInterrupted(arguments, root, signalNumber, std::chrono::milliseconds(delayMs));
 
     const std::string reference = base_->File("reference-" + command[0]);
     size_t changed = 0;
@@ -204,10 +204,12 @@ class Interruptions : public ::testing::Test {
     if (run.exitCode == 0) {
       const std::vector<std::string> lines = Lines(run.out);
       ASSERT_FALSE(lines.empty());
-      if (!dryRun) EXPECT_EQ(lines.back().rfind(std::to_string(changed) + changedWord, 0), 0u) << run.out;
+      if (!dryRun) {
+        EXPECT_EQ(lines.back().rfind(std::to_string(changed) + changedWord, 0), 0u) << run.out;
+      }
       return;
     }
-    ASSERT_EQ(run.exitCode, 128 + signal) << run.err;
+    ASSERT_EQ(run.exitCode, 128 + signalNumber) << run.err;
     if (run.err.empty()) {
       // Ended by the signal before the tool took it over: nothing done yet.
       EXPECT_EQ(changed, 0u);
@@ -257,7 +259,7 @@ TEST_F(Interruptions, EveryDocumentIsAsBeforeOrCompletelyChanged) {
     if (command.dryRun) arguments.push_back("--dry-run");
     arguments.push_back(root + "/docs");
     arguments.insert(arguments.end(), command.words.begin() + 1, command.words.end());
-    const Run whole = RunInterrupted(arguments, root, 0, {});
+    const RunEnd whole = RunInterrupted(arguments, root, 0, {});
     ASSERT_EQ(whole.exitCode, 0) << whole.err;
     const int span = std::max(1, static_cast<int>(whole.seconds * 1000 * 1.15));
     for (int moment = 0; moment < kMoments; ++moment) {

@@ -13,7 +13,7 @@ namespace {
 TEST(OutputFailure, AFullDiskFailsTheRunWithAMessage) {
   TempDir dir;
   const std::string document = dir.File("a.docx");
-  ASSERT_TRUE(WriteDocx(document, MinimalDocxEntries()));
+  ASSERT_TRUE(WriteDocx(document, DocxWith({{"docProps/core.xml", CoreXml("<dc:title>Old</dc:title>")}})));
   RunSetting full;
   full.outputPath = "/dev/full";
   for (const std::vector<std::string>& command : {std::vector<std::string>{"show", "--csv", "-r", dir.path()},

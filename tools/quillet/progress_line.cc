@@ -21,15 +21,15 @@ void ProgressLine::Show(size_t done) {
   if (!enabled_) return;
   std::string line = "\rquillet: " + verb_ + " " + std::to_string(done + 1) + " of " + std::to_string(total_);
   width_ = std::max(width_, line.size());
-  std::fflush(stdout);
+  FlushStream(Stream::kOutput);
   WriteText(Stream::kError, line);
-  std::fflush(stderr);
+  FlushStream(Stream::kError);
   shown_ = true;
 }
 
 void ProgressLine::Clear() {
   if (!shown_) return;
   WriteText(Stream::kError, "\r" + std::string(width_, ' ') + "\r");
-  std::fflush(stderr);
+  FlushStream(Stream::kError);
   shown_ = false;
 }

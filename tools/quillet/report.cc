@@ -10,9 +10,9 @@ void ReportProblem(const std::string& subject, const std::string& reason) { Repo
 void ReportMessage(const std::string& message) {
   // Anything already written to standard output comes first, so that
   // output and messages interleave in the order they happened.
-  std::fflush(stdout);
+  FlushStream(Stream::kOutput);
   WriteText(Stream::kError, "quillet: " + VisibleText(message) + "\n");
-  std::fflush(stderr);
+  FlushStream(Stream::kError);
 }
 
 void WriteOutput(const std::string& text) { WriteText(Stream::kOutput, text); }

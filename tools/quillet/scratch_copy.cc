@@ -1,6 +1,8 @@
 #include "quillet/scratch_copy.h"
 
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <random>
 #include <system_error>
 
@@ -15,10 +17,33 @@ std::string Utf8Of(const fs::path& path) {
   return std::string(text.begin(), text.end());
 }
 
+// Live copies and their documents; `show -j` makes copies on several threads.
+std::mutex copiesMutex;
+std::map<std::string, std::string>& LiveCopies() {
+  static std::map<std::string, std::string> copies;
+  return copies;
+}
+
 }  // namespace
+
+std::string ScratchCopy::DocumentOf(const std::string& path) {
+  std::lock_guard<std::mutex> lock(copiesMutex);
+  const auto found = LiveCopies().find(path);
+  return found == LiveCopies().end() ? path : found->second;
+}
+
+void ScratchCopy::MakeReadOnly() {
+  std::error_code ec;
+  const fs::perms write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  if (!path_.empty()) fs::permissions(fs::u8path(path_), write, fs::perm_options::remove, ec);
+}
 
 ScratchCopy::~ScratchCopy() {
   if (folder_.empty()) return;
+  if (!path_.empty()) {
+    std::lock_guard<std::mutex> lock(copiesMutex);
+    LiveCopies().erase(path_);
+  }
   std::error_code ec;
   // A read-only copy (of a read-only document) cannot be removed on Windows.
   if (!path_.empty()) fs::permissions(fs::u8path(path_), fs::perms::owner_all, fs::perm_options::add, ec);
@@ -62,5 +87,8 @@ bool ScratchCopy::Make(const std::string& document, std::string* problem, bool w
     return false;
   }
   path_ = Utf8Of(copy);
+  document_ = document;
+  std::lock_guard<std::mutex> lock(copiesMutex);
+  LiveCopies()[path_] = document_;
   return true;
 }

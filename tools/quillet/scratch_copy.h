@@ -28,7 +28,17 @@ class ScratchCopy {
   /// folder; "" before a successful Make.
   std::string folderOfCopies() const;
 
+  /// Takes the write permission from the copy, so that a change of it is
+  /// refused.
+  void MakeReadOnly();
+
+  /// The document a live copy at `path` was made from; `path` itself when
+  /// it is no such copy. A change that fails on a copy is explained by the
+  /// document: its folder, flags and lock are what the real run meets.
+  static std::string DocumentOf(const std::string& path);
+
  private:
   std::string folder_;
   std::string path_;
+  std::string document_;
 };

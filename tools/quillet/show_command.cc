@@ -311,7 +311,7 @@ int RunShowCommand(const PluginApi& api, const ShowRequest& request) {
       WriteOutput((first ? "" : "\n") + TextBlock(document, fields, values, request.utc));
     }
     first = false;
-    std::fflush(stdout);
+    FlushStream(Stream::kOutput);
   }
   progress.Clear();
   if (Interrupted()) {
