@@ -211,16 +211,16 @@ const FieldDefinition* RoutedField(int fieldIndex) {
 int ApplyFieldChanges(std::string path, QuilletFieldChange* changes, size_t count) {
   ClearStopRequest();
   // Whatever ends the call early (an exception included) leaves every change
-  // saying that it failed.
+  // not yet decided saying that it failed.
   bool routed = false;
   for (size_t i = 0; i < count; ++i) {
     changes[i].result = RoutedField(changes[i].fieldIndex) ? ft_fileerror : ft_notsupported;
     changes[i].written = 0;
     routed = routed || changes[i].result != ft_notsupported;
   }
-  // Every route reads the document and rewrites it: one editor at a time,
-  // on the file the path finally names, from before the first read until
-  // the new document is in place.
+  // Every route reads the document and the rewrite replaces it: one editor
+  // at a time, on the file the path finally names, from before the first
+  // read until the new document is in place.
   DocumentEditLock lock;
   if (routed && lock.Acquire(&path)) {
     StagedPackage package{path, {}};
