@@ -1,8 +1,6 @@
 #include "editing/author_renaming.h"
 
 #include "editing/xml_escaping.h"
-#include "package/package_reader.h"
-#include "package/package_rewriter.h"
 #include "xml/xml_scanner.h"
 
 namespace {
@@ -72,21 +70,23 @@ bool ReplaceAttributeValues(std::string* text, const std::string& name, const Au
   return ReplaceNamedAttributeValues(text, {name}, renaming, failed);
 }
 
-bool RenameRevisionAuthors(const std::string& path, const AuthorRenaming& renaming) {
+ChangeResult StageAuthorRenaming(StagedPackage* package, const AuthorRenaming& renaming) {
   PartEdits edits;
   // One word part that cannot be tokenised refuses the whole renaming: a
   // partial one would leave names the user asked to remove.
   bool unreadable = false;
-  {
-    PackageArchive archive;
-    if (!OpenPackage(path, &archive)) return false;
-    ForEachWordXmlPartText(archive, [&](const std::string& name, std::string& text) {
-      bool failed = false;
-      if (ReplaceNamedAttributeValues(&text, kAuthorAttributes, renaming, &failed)) edits[name] = std::move(text);
-      unreadable = unreadable || failed;
-    });
-  }  // the archive is closed before the file is replaced
-  if (unreadable) return false;
-  if (edits.empty()) return true;
-  return RewritePackage(path, edits);
+  const bool opened = ForEachStagedWordPart(*package, [&](const std::string& name, std::string& text) {
+    bool failed = false;
+    if (ReplaceNamedAttributeValues(&text, kAuthorAttributes, renaming, &failed)) edits[name] = std::move(text);
+    unreadable = unreadable || failed;
+  });
+  if (!opened || unreadable) return ChangeResult::kFailed;
+  if (edits.empty()) return ChangeResult::kUnchanged;
+  for (auto& [name, text] : edits) StagePart(package, name, std::move(text));
+  return ChangeResult::kStaged;
+}
+
+bool RenameRevisionAuthors(const std::string& path, const AuthorRenaming& renaming) {
+  StagedPackage package{path, {}};
+  return StageAuthorRenaming(&package, renaming) != ChangeResult::kFailed && WriteStagedPackage(package);
 }

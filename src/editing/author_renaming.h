@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "editing/staged_package.h"
+
 /// A renaming request in plain names (UTF-8).
 struct AuthorRenaming {
   std::vector<std::pair<std::string, std::string>> pairs;  ///< old name -> new name, both non-empty
@@ -17,7 +19,11 @@ struct AuthorRenaming {
 bool ReplaceAttributeValues(std::string* text, const std::string& name, const AuthorRenaming& renaming,
                             bool* failed = nullptr);
 
-/// Renames in all word parts with one rewrite; true when rewritten or nothing
-/// had to change, false (nothing written) when a word part cannot be tokenised.
-/// The caller empties the document cache.
+/// Renames in every word part as staged so far and stages the parts that
+/// change; kUnchanged when no name had to change, kFailed (nothing staged)
+/// when the package cannot be opened or a word part cannot be tokenised.
+ChangeResult StageAuthorRenaming(StagedPackage* package, const AuthorRenaming& renaming);
+
+/// StageAuthorRenaming as a change of its own, with one rewrite; true when
+/// rewritten or nothing had to change. The caller empties the document cache.
 bool RenameRevisionAuthors(const std::string& path, const AuthorRenaming& renaming);

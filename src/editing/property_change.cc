@@ -6,35 +6,34 @@
 #include "analysis/properties_reader.h"
 #include "editing/property_writer.h"
 #include "package/package_reader.h"
-#include "package/package_rewriter.h"
 
 namespace {
 
-// Splice and rewrite: the caller has read the part's stored text.
-ChangeResult WriteInto(const std::string& path, const char* entry, const char* element, const std::string& value,
+// Splice and stage: the caller has read the part's text.
+ChangeResult StageInto(StagedPackage* package, const char* entry, const char* element, const std::string& value,
                        std::string* text) {
   if (!SetPartElementText(text, entry, element, value)) return ChangeResult::kFailed;
-  if (!RewritePackagePart(path, entry, *text)) return ChangeResult::kFailed;
-  return ChangeResult::kWritten;
+  StagePart(package, entry, std::move(*text));
+  return ChangeResult::kStaged;
 }
 
-ChangeResult Write(const std::string& path, const char* entry, const char* element, const std::string& value) {
+ChangeResult Stage(StagedPackage* package, const char* entry, const char* element, const std::string& value) {
   std::string text;
-  if (!ReadPackageEntry(path, entry, &text)) return ChangeResult::kFailed;
-  return WriteInto(path, entry, element, value, &text);
+  if (!ReadStagedEntry(*package, entry, &text)) return ChangeResult::kFailed;
+  return StageInto(package, entry, element, value, &text);
 }
 
 }  // namespace
 
-ChangeResult ChangePropertyText(const std::string& path, const char* entry, const char* element,
-                                const std::string& text, bool skipWhenShown) {
+ChangeResult StagePropertyText(StagedPackage* package, const char* entry, const char* element, const std::string& text,
+                               bool skipWhenShown) {
   std::string part;
-  if (!ReadPackageEntry(path, entry, &part)) {
+  if (!ReadStagedEntry(*package, entry, &part)) {
     // A package without the part shows the value as empty, so emptying it
     // changes nothing; a file that is no readable package is an error.
-    PackageArchive package;
-    return skipWhenShown && text.empty() && OpenPackage(path, &package) ? ChangeResult::kUnchanged
-                                                                        : ChangeResult::kFailed;
+    PackageArchive archive;
+    return skipWhenShown && text.empty() && OpenPackage(package->path, &archive) ? ChangeResult::kUnchanged
+                                                                                 : ChangeResult::kFailed;
   }
   if (skipWhenShown) {
     // The value as the reader shows it, from the one part that holds it: the
@@ -43,17 +42,17 @@ ChangeResult ChangePropertyText(const std::string& path, const char* entry, cons
     NormalizePartText(entry, &shown);
     if (ReadElementText(shown, element) == text) return ChangeResult::kUnchanged;
   }
-  return WriteInto(path, entry, element, text, &part);
+  return StageInto(package, entry, element, text, &part);
 }
 
-ChangeResult ChangePropertyDate(const std::string& path, const char* entry, const char* element, uint64_t fileTime) {
+ChangeResult StagePropertyDate(StagedPackage* package, const char* entry, const char* element, uint64_t fileTime) {
   const std::string text = FormatW3cdtf(&fileTime);
   if (text.empty()) return ChangeResult::kRefused;
-  return Write(path, entry, element, text);
+  return Stage(package, entry, element, text);
 }
 
-ChangeResult ChangePropertyNumber(const std::string& path, const char* entry, const char* element, int32_t number) {
+ChangeResult StagePropertyNumber(StagedPackage* package, const char* entry, const char* element, int32_t number) {
   char digits[16];
   std::snprintf(digits, sizeof digits, "%d", static_cast<int>(number));
-  return Write(path, entry, element, digits);
+  return Stage(package, entry, element, digits);
 }

@@ -6,7 +6,6 @@
 #include "editing/settings_patcher.h"
 #include "editing/xml_escaping.h"
 #include "package/package_reader.h"
-#include "package/package_rewriter.h"
 #include "platform/platform.h"
 #include "text/secret_wiping.h"
 
@@ -169,7 +168,7 @@ std::string BuildProtectionElement(const std::string& editValue, const Protectio
   return element;
 }
 
-bool SetDocumentProtection(const std::string& path, const std::string& kind, const ProtectionHash& hash) {
+bool StageDocumentProtection(StagedPackage* package, const std::string& kind, const ProtectionHash& hash) {
   const std::vector<std::string> names = {"w:documentProtection", "documentProtection"};
   const bool remove = kind == kNoProtection;
   std::string element;
@@ -186,14 +185,20 @@ bool SetDocumentProtection(const std::string& path, const std::string& kind, con
   }
 
   std::string text;
-  if (!ReadPackageEntry(path, kSettingsEntry, &text)) return false;
+  if (!ReadStagedEntry(*package, kSettingsEntry, &text)) return false;
   // Removing an absent element still succeeds and rewrites the package.
   if (!PatchSettingsElement(&text, names, "w:documentProtection", element, !remove)) return false;
-  return RewritePackagePart(path, kSettingsEntry, text);
+  StagePart(package, kSettingsEntry, std::move(text));
+  return true;
 }
 
-bool ChangeProtection(const std::string& path, const std::string& kind, const std::u16string& password) {
+bool StageProtection(StagedPackage* package, const std::string& kind, const std::u16string& password) {
   ProtectionHash hash;
   if (!password.empty() && !ComputeProtectionHash(password, &hash)) return false;
-  return SetDocumentProtection(path, kind, hash);
+  return StageDocumentProtection(package, kind, hash);
+}
+
+bool SetDocumentProtection(const std::string& path, const std::string& kind, const ProtectionHash& hash) {
+  StagedPackage package{path, {}};
+  return StageDocumentProtection(&package, kind, hash) && WriteStagedPackage(package);
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "editing/staged_package.h"
+
 /// Standard base64 with padding.
 std::string EncodeBase64(const unsigned char* data, size_t size);
 
@@ -26,11 +28,16 @@ bool ComputeProtectionHash(const std::u16string& password, ProtectionHash* out);
 /// The protection element text for an edit value and a hash (hash may be empty).
 std::string BuildProtectionElement(const std::string& editValue, const ProtectionHash& hash);
 
-/// Sets, replaces or (kind "No protection") removes the protection and
-/// rewrites the package; true when rewritten. The caller empties the
-/// document cache.
-bool SetDocumentProtection(const std::string& path, const std::string& kind, const ProtectionHash& hash);
+/// Sets, replaces or (kind "No protection") removes the protection in the
+/// settings part as staged so far and stages the result; false (nothing
+/// staged) for an unknown kind or a settings part that cannot be read or
+/// patched. Removing an absent protection stages the part as it was.
+bool StageDocumentProtection(StagedPackage* package, const std::string& kind, const ProtectionHash& hash);
 
 /// The same for a password (empty: no password), hashed with a fresh salt;
-/// false when no random bytes are available or nothing was rewritten.
-bool ChangeProtection(const std::string& path, const std::string& kind, const std::u16string& password);
+/// false when no random bytes are available or nothing was staged.
+bool StageProtection(StagedPackage* package, const std::string& kind, const std::u16string& password);
+
+/// StageDocumentProtection as a change of its own; true when rewritten. The
+/// caller empties the document cache.
+bool SetDocumentProtection(const std::string& path, const std::string& kind, const ProtectionHash& hash);

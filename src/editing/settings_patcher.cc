@@ -1,7 +1,6 @@
 #include "editing/settings_patcher.h"
 
 #include "package/package_reader.h"
-#include "package/package_rewriter.h"
 #include "xml/xml_scanner.h"
 
 namespace {
@@ -38,13 +37,15 @@ const std::vector<std::string>& SettingsRootNames() {
   return names;
 }
 
-// Reads the settings part, lets `patch` edit it, and writes the package once.
+// Reads the settings part as staged so far, lets `patch` edit it, and
+// stages the result whole: a patch that fails half-way stages nothing.
 template <typename Patch>
-bool PatchSettingsPart(const std::string& path, Patch patch) {
+bool PatchSettingsPart(StagedPackage* package, Patch patch) {
   std::string text;
-  if (!ReadPackageEntry(path, kSettingsEntry, &text)) return false;
+  if (!ReadStagedEntry(*package, kSettingsEntry, &text)) return false;
   if (!patch(&text)) return false;
-  return RewritePackagePart(path, kSettingsEntry, text);
+  StagePart(package, kSettingsEntry, std::move(text));
+  return true;
 }
 
 }  // namespace
@@ -116,20 +117,30 @@ bool PatchSettingsElement(std::string* text, const std::vector<std::string>& nam
   return true;
 }
 
-bool SetSettingsSwitch(const std::string& path, const std::string& local, bool enable) {
+bool StageSettingsSwitch(StagedPackage* package, const std::string& local, bool enable) {
   const std::string qualified = "w:" + local;
   const std::string element = "<" + qualified + " w:val=\"true\"/>";
-  return PatchSettingsPart(path, [&](std::string* text) {
+  return PatchSettingsPart(package, [&](std::string* text) {
     return PatchSettingsElement(text, {qualified, local}, qualified, element, enable);
   });
 }
 
-bool SetAnonymisation(const std::string& path, bool removePersonalInformation, bool removeDateAndTime) {
-  return PatchSettingsPart(path, [&](std::string* text) {
+bool StageAnonymisation(StagedPackage* package, bool removePersonalInformation, bool removeDateAndTime) {
+  return PatchSettingsPart(package, [&](std::string* text) {
     return PatchSettingsElement(text, {"w:removePersonalInformation", "removePersonalInformation"},
                                 "w:removePersonalInformation", "<w:removePersonalInformation w:val=\"true\"/>",
                                 removePersonalInformation) &&
            PatchSettingsElement(text, {"w:removeDateAndTime", "removeDateAndTime"}, "w:removeDateAndTime",
                                 "<w:removeDateAndTime w:val=\"true\"/>", removeDateAndTime);
   });
+}
+
+bool SetSettingsSwitch(const std::string& path, const std::string& local, bool enable) {
+  StagedPackage package{path, {}};
+  return StageSettingsSwitch(&package, local, enable) && WriteStagedPackage(package);
+}
+
+bool SetAnonymisation(const std::string& path, bool removePersonalInformation, bool removeDateAndTime) {
+  StagedPackage package{path, {}};
+  return StageAnonymisation(&package, removePersonalInformation, removeDateAndTime) && WriteStagedPackage(package);
 }

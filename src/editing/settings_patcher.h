@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "editing/staged_package.h"
+
 /// Schema order of a settings child; 999 for names not in the table.
 int SettingsOrderKey(const std::string& qualifiedName);
 
@@ -17,9 +19,17 @@ long long FindInsertionPoint(const std::string& text, const std::string& qualifi
 bool PatchSettingsElement(std::string* text, const std::vector<std::string>& names, const std::string& orderName,
                           const std::string& elementText, bool set);
 
-/// Turns "w:<local>" on or off and rewrites the package; true when
-/// rewritten. Here and below the caller empties the document cache.
+/// Turns "w:<local>" on or off in the settings part as staged so far and
+/// stages the result; false (nothing staged) when the part cannot be read
+/// or patched. Turning off an absent switch stages the part as it was.
+bool StageSettingsSwitch(StagedPackage* package, const std::string& local, bool enable);
+
+/// Sets both removal switches in one staged settings text.
+bool StageAnonymisation(StagedPackage* package, bool removePersonalInformation, bool removeDateAndTime);
+
+/// StageSettingsSwitch as a change of its own: staged and rewritten; true
+/// when rewritten. Here and below the caller empties the document cache.
 bool SetSettingsSwitch(const std::string& path, const std::string& local, bool enable);
 
-/// Sets both removal switches in one rewrite; true when rewritten.
+/// StageAnonymisation as a change of its own; true when rewritten.
 bool SetAnonymisation(const std::string& path, bool removePersonalInformation, bool removeDateAndTime);

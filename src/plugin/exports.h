@@ -1,9 +1,11 @@
-// Every entry point the host calls. Bodies live in this folder, beside the
-// decoding of the host's values: entry_points.cc (catalogue, detect,
-// notices), value_retrieval.cc, set_value.cc, default_params.cc, and in
+// Every entry point the host calls, and the one hosts never call. Bodies
+// live in this folder, beside the decoding of the host's values:
+// entry_points.cc (catalogue, detect, notices), value_retrieval.cc,
+// set_value.cc, set_values.cc, default_params.cc, and in
 // ../dialogs/edit_value.cc for the dialogs.
 #pragma once
 
+#include "plugin/field_change_record.h"
 #include "plugin/host_interface.h"
 
 QUILLET_EXPORT int QUILLET_API ContentGetSupportedField(int FieldIndex, char* FieldName, char* Units, int maxlen);
@@ -29,3 +31,10 @@ QUILLET_EXPORT int QUILLET_API ContentEditValue(void* ParentWin, int FieldIndex,
                                                 void* FieldValue, int maxlen, int flags, const char* langidentifier);
 QUILLET_EXPORT int QUILLET_API ContentEditValueW(void* ParentWin, int FieldIndex, int UnitIndex, int FieldType,
                                                  void* FieldValue, int maxlen, int flags, const char* langidentifier);
+
+// The library's own extension, exported beside the host's entry points with
+// the same convention: several changes of one document in one rewrite.
+// A file manager does not know it; quillet scrub calls it. set_values.cc
+// describes the call.
+QUILLET_EXPORT int QUILLET_API QuilletSetValuesW(const HostChar* FileName, QuilletFieldChange* Changes, int Count,
+                                                 int flags);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "analysis/document_cache.h"
 #include "analysis/field_table.h"
@@ -10,6 +11,7 @@
 #include "editing/property_change.h"
 #include "editing/protection.h"
 #include "editing/settings_patcher.h"
+#include "editing/staged_package.h"
 #include "editing/storable_characters.h"
 #include "host/debug_log.h"
 #include "package/document_lock.h"
@@ -47,87 +49,95 @@ std::u16string WideValue(const void* value) {
   return std::u16string(text, WideLength(text));
 }
 
-// Only a written change empties the cache, so that the next value request
-// reads the new file.
-int ResultOf(ChangeResult result) {
+// What staging one change gave: the host's code, and whether a new part
+// text waits for the rewrite.
+struct StagedChange {
+  int result;
+  bool staged;
+};
+
+StagedChange Refused(int result) { return {result, false}; }
+
+StagedChange ResultOf(ChangeResult result) {
   switch (result) {
-    case ChangeResult::kWritten:
-      ClearDocumentCache();
-      return ft_setsuccess;
+    case ChangeResult::kStaged:
+      return {ft_setsuccess, true};
     case ChangeResult::kUnchanged:
-      return ft_setsuccess;
+      return {ft_setsuccess, false};
     case ChangeResult::kFailed:
-      return ft_fileerror;
+      return Refused(ft_fileerror);
     case ChangeResult::kRefused:
       break;
   }
-  return ft_fieldempty;
+  return Refused(ft_fieldempty);
 }
 
-int SetTextProperty(const std::string& path, const FieldDefinition& field, int fieldType, const void* value) {
+StagedChange StagedOrFailed(bool staged) { return staged ? StagedChange{ft_setsuccess, true} : Refused(ft_fileerror); }
+
+StagedChange SetTextProperty(StagedPackage* package, const FieldDefinition& field, int fieldType, const void* value) {
   std::string text;
   if (value &&
       (fieldType == ft_string || fieldType == ft_fulltext || fieldType == ft_stringw || fieldType == ft_fulltextw)) {
     const std::u16string wide = WideValue(value);
-    if (HoldsUnstorableCharacter(field, wide)) return ft_fileerror;
+    if (HoldsUnstorableCharacter(field, wide)) return Refused(ft_fileerror);
     text = WideToUtf8(wide);
   }
   return ResultOf(
-      ChangePropertyText(path, field.part, field.element, text, field.change == ChangeRoute::kComparedText));
+      StagePropertyText(package, field.part, field.element, text, field.change == ChangeRoute::kComparedText));
 }
 
-int SetDateProperty(const std::string& path, const FieldDefinition& field, int fieldType, const void* value) {
-  if (fieldType != ft_datetime || !value) return ft_fieldempty;
+StagedChange SetDateProperty(StagedPackage* package, const FieldDefinition& field, int fieldType, const void* value) {
+  if (fieldType != ft_datetime || !value) return Refused(ft_fieldempty);
   HostFileTime time;
   std::memcpy(&time, value, sizeof time);
   const uint64_t fileTime = (uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
-  return ResultOf(ChangePropertyDate(path, field.part, field.element, fileTime));
+  return ResultOf(StagePropertyDate(package, field.part, field.element, fileTime));
 }
 
-int SetNumberProperty(const std::string& path, const FieldDefinition& field, const void* value) {
-  if (!value) return ft_fieldempty;
+StagedChange SetNumberProperty(StagedPackage* package, const FieldDefinition& field, const void* value) {
+  if (!value) return Refused(ft_fieldempty);
   int32_t number = 0;
   std::memcpy(&number, value, sizeof number);
   // A count of revisions or of minutes is never negative; refused like a
   // date that has no text form.
   if (number < 0) {
     DebugLog("%s: %d is out of range (0 or more)\n", FieldLogName(field), static_cast<int>(number));
-    return ft_fieldempty;
+    return Refused(ft_fieldempty);
   }
-  return ResultOf(ChangePropertyNumber(path, field.part, field.element, number));
+  return ResultOf(StagePropertyNumber(package, field.part, field.element, number));
 }
 
 // The value is "KIND|PASSWORD". The password lives only in this frame and
 // never reaches the log.
-int SetProtection(const std::string& path, const FieldDefinition& field, const void* value) {
-  if (!value) return ft_fieldempty;
+StagedChange SetProtection(StagedPackage* package, const FieldDefinition& field, const void* value) {
+  if (!value) return Refused(ft_fieldempty);
   const HostChar* request = static_cast<const HostChar*>(value);
   const size_t length = WideLength(request);
   size_t bar = 0;
   while (bar < length && request[bar] != u'|') ++bar;
   const std::u16string wideKind(request, bar);
-  if (HoldsUnstorableCharacter(field, wideKind)) return ft_fileerror;
+  if (HoldsUnstorableCharacter(field, wideKind)) return Refused(ft_fileerror);
   const std::string kind = WideToUtf8(wideKind);
   std::u16string password;
   WipeOnExit wipePassword{&password};
   if (bar < length) password.assign(request + bar + 1, length - bar - 1);
 
-  return ResultOf(ChangeProtection(path, kind, password) ? ChangeResult::kWritten : ChangeResult::kFailed);
+  return StagedOrFailed(StageProtection(package, kind, password));
 }
 
-int SetChoice(const std::string& path, const FieldDefinition& field, void* value) {
-  if (!value) return ft_fieldempty;
+StagedChange SetChoice(StagedPackage* package, const FieldDefinition& field, void* value) {
+  if (!value) return Refused(ft_fieldempty);
   const char* nested = ResolveChoiceText(value);
   if (!nested) nested = "(null)";
   const char* name = FieldLogName(field);
   DebugLog("%s: fieldValue=%p nestedChoice=%s\n", name, value, nested);
   const int index = ChoiceIndex(field.index, value, field.change == ChangeRoute::kAnonymisation ? 4 : 2);
-  if (index < 0) return ft_fieldempty;
+  if (index < 0) return Refused(ft_fieldempty);
   bool saved = false;
   if (field.change == ChangeRoute::kAnonymisation) {
     const bool removePersonal = index == 1 || index == 3;
     const bool removeDate = index == 2 || index == 3;
-    saved = SetAnonymisation(path, removePersonal, removeDate);
+    saved = StageAnonymisation(package, removePersonal, removeDate);
     DebugLog("%s: idx=%d removePI=%d removeDate=%d saved=%d\n", name, index, removePersonal ? 1 : 0, removeDate ? 1 : 0,
              saved ? 1 : 0);
   } else {
@@ -136,25 +146,25 @@ int SetChoice(const std::string& path, const FieldDefinition& field, void* value
     if (field.change == ChangeRoute::kAutoUpdateStyles) {
       DebugLog("%s: idx=%d enable=%d\n", name, index, enable ? 1 : 0);
     }
-    saved = SetSettingsSwitch(path, field.element, enable);
+    saved = StageSettingsSwitch(package, field.element, enable);
     DebugLog("%s: idx=%d enable=%d saved=%d\n", name, index, enable ? 1 : 0, saved ? 1 : 0);
   }
-  return ResultOf(saved ? ChangeResult::kWritten : ChangeResult::kFailed);
+  return StagedOrFailed(saved);
 }
 
-int RenameAuthors(const std::string& path, const FieldDefinition& field, const void* value) {
-  if (!value) return ft_fieldempty;
+StagedChange RenameAuthors(StagedPackage* package, const FieldDefinition& field, const void* value) {
+  if (!value) return Refused(ft_fieldempty);
   const std::u16string request = WideValue(value);
   // Checked whole, before parsing turns an unpaired surrogate into U+FFFD.
-  if (HoldsUnstorableCharacter(field, request)) return ft_fileerror;
+  if (HoldsUnstorableCharacter(field, request)) return Refused(ft_fileerror);
   AuthorRenaming renaming;
   ParseRenameRequest(request, &renaming);
   bool anything = !renaming.allAuthorsName.empty();
   for (const auto& pair : renaming.pairs) {
     if (!pair.first.empty() && !pair.second.empty()) anything = true;
   }
-  if (!anything) return ft_fieldempty;
-  return ResultOf(RenameRevisionAuthors(path, renaming) ? ChangeResult::kWritten : ChangeResult::kFailed);
+  if (!anything) return Refused(ft_fieldempty);
+  return ResultOf(StageAuthorRenaming(package, renaming));
 }
 
 // A narrow host string (the host's code page) to UTF-16.
@@ -166,7 +176,83 @@ bool NarrowToWide(const char* text, std::u16string* wide) {
   return ok;
 }
 
+// Decodes one change by its row's route and stages it.
+StagedChange StageFieldChange(StagedPackage* package, const FieldDefinition& field, int fieldType, void* value) {
+  switch (field.change) {
+    case ChangeRoute::kComparedText:
+    case ChangeRoute::kText:
+      return SetTextProperty(package, field, fieldType, value);
+    case ChangeRoute::kDate:
+      return SetDateProperty(package, field, fieldType, value);
+    case ChangeRoute::kNumber:
+      return SetNumberProperty(package, field, value);
+    case ChangeRoute::kProtection:
+      return SetProtection(package, field, value);
+    case ChangeRoute::kAutoUpdateStyles:
+    case ChangeRoute::kAnonymisation:
+    case ChangeRoute::kTrackChanges:
+      return SetChoice(package, field, value);
+    case ChangeRoute::kAuthors:
+      return RenameAuthors(package, field, value);
+    case ChangeRoute::kNotSupported:
+      break;
+  }
+  return Refused(ft_notsupported);
+}
+
+// The row that routes a change; null for a field that cannot be changed.
+const FieldDefinition* RoutedField(int fieldIndex) {
+  const FieldDefinition* field = FindFieldDefinition(fieldIndex);
+  return field && field->change != ChangeRoute::kNotSupported ? field : nullptr;
+}
+
 }  // namespace
+
+int ApplyFieldChanges(std::string path, QuilletFieldChange* changes, size_t count) {
+  ClearStopRequest();
+  // Whatever ends the call early (an exception included) leaves every change
+  // not yet decided saying that it failed.
+  bool routed = false;
+  for (size_t i = 0; i < count; ++i) {
+    changes[i].result = RoutedField(changes[i].fieldIndex) ? ft_fileerror : ft_notsupported;
+    changes[i].written = 0;
+    routed = routed || changes[i].result != ft_notsupported;
+  }
+  // Every route reads the document and the rewrite replaces it: one editor
+  // at a time, on the file the path finally names, from before the first
+  // read until the new document is in place.
+  DocumentEditLock lock;
+  if (routed && lock.Acquire(&path)) {
+    StagedPackage package{path, {}};
+    std::vector<bool> staged(count, false);
+    for (size_t i = 0; i < count; ++i) {
+      const FieldDefinition* field = RoutedField(changes[i].fieldIndex);
+      if (!field) continue;
+      const StagedChange change = StageFieldChange(&package, *field, changes[i].fieldType, changes[i].fieldValue);
+      changes[i].result = change.result;
+      staged[i] = change.staged;
+    }
+    bool accepted = true;
+    for (size_t i = 0; i < count; ++i) accepted = accepted && changes[i].result == ft_setsuccess;
+    // A refused change keeps every other one out of the document too: the
+    // caller asked for all of them together.
+    if (accepted && !package.edits.empty()) {
+      if (WriteStagedPackage(package)) {
+        // The next value request reads the new file.
+        ClearDocumentCache();
+        for (size_t i = 0; i < count; ++i) changes[i].written = staged[i] ? 1 : 0;
+      } else {
+        for (size_t i = 0; i < count; ++i) {
+          if (staged[i]) changes[i].result = ft_fileerror;
+        }
+      }
+    }
+  }
+  for (size_t i = 0; i < count; ++i) {
+    if (changes[i].result != ft_setsuccess) return changes[i].result;
+  }
+  return ft_setsuccess;
+}
 
 int SetFieldValue(const HostChar* fileName, int fieldIndex, int unitIndex, int fieldType, void* fieldValue, int flags) {
   DebugLog("ContentSetValueW called: fieldIndex=%d fieldType=%d fieldValue=%p\n", fieldIndex, fieldType, fieldValue);
@@ -177,33 +263,8 @@ int SetFieldValue(const HostChar* fileName, int fieldIndex, int unitIndex, int f
   if (!fileName) return ft_fieldempty;
   std::string path;
   if (!ToPackagePath(fileName, &path)) return ft_fieldempty;
-  ClearStopRequest();
-  const FieldDefinition* field = FindFieldDefinition(fieldIndex);
-  if (!field) return ft_notsupported;
-  // Every route reads the document and rewrites it: one editor at a time,
-  // on the file the path finally names.
-  DocumentEditLock lock;
-  if (field->change != ChangeRoute::kNotSupported && !lock.Acquire(&path)) return ft_fileerror;
-  switch (field->change) {
-    case ChangeRoute::kComparedText:
-    case ChangeRoute::kText:
-      return SetTextProperty(path, *field, fieldType, fieldValue);
-    case ChangeRoute::kDate:
-      return SetDateProperty(path, *field, fieldType, fieldValue);
-    case ChangeRoute::kNumber:
-      return SetNumberProperty(path, *field, fieldValue);
-    case ChangeRoute::kProtection:
-      return SetProtection(path, *field, fieldValue);
-    case ChangeRoute::kAutoUpdateStyles:
-    case ChangeRoute::kAnonymisation:
-    case ChangeRoute::kTrackChanges:
-      return SetChoice(path, *field, fieldValue);
-    case ChangeRoute::kAuthors:
-      return RenameAuthors(path, *field, fieldValue);
-    case ChangeRoute::kNotSupported:
-      break;
-  }
-  return ft_notsupported;
+  QuilletFieldChange change{fieldIndex, unitIndex, fieldType, fieldValue, ft_fileerror, 0};
+  return ApplyFieldChanges(std::move(path), &change, 1);
 }
 
 QUILLET_EXPORT int QUILLET_API ContentSetValueW(const HostChar* FileName, int FieldIndex, int UnitIndex, int FieldType,

@@ -19,6 +19,7 @@ std::vector<std::string> ResolvePluginApi(const PluginLibrary& library, unsigned
   Resolve(library, "ContentGetSupportedFieldFlags", (needs & kNeedFlags) != 0, &api->getSupportedFieldFlags, &missing);
   Resolve(library, "ContentGetValueW", (needs & kNeedValues) != 0, &api->getValueW, &missing);
   Resolve(library, "ContentSetValueW", (needs & kNeedSetValues) != 0, &api->setValueW, &missing);
+  Resolve(library, "QuilletSetValuesW", (needs & kNeedSeveralChanges) != 0, &api->setValuesW, &missing);
   Resolve(library, "ContentPluginUnloading", false, &api->pluginUnloading, &missing);
   return missing;
 }

@@ -13,15 +13,17 @@ struct PluginApi {
   decltype(&ContentGetSupportedFieldFlags) getSupportedFieldFlags = nullptr;
   decltype(&ContentGetValueW) getValueW = nullptr;
   decltype(&ContentSetValueW) setValueW = nullptr;
+  decltype(&QuilletSetValuesW) setValuesW = nullptr;
   decltype(&ContentPluginUnloading) pluginUnloading = nullptr;
 };
 
 /// Which exports a command cannot do without.
 enum PluginNeed : unsigned {
-  kNeedCatalogue = 1,  // names, types and units of the fields
-  kNeedFlags = 2,      // which fields may be changed
-  kNeedValues = 4,     // reading values
-  kNeedSetValues = 8,  // changing values
+  kNeedCatalogue = 1,        // names, types and units of the fields
+  kNeedFlags = 2,            // which fields may be changed
+  kNeedValues = 4,           // reading values
+  kNeedSetValues = 8,        // changing values
+  kNeedSeveralChanges = 16,  // several changes of one document in one rewrite (the library's own extension)
 };
 
 /// Fills `api` from the library. Returns the names of the needed exports the

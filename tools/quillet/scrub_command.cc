@@ -4,6 +4,8 @@
 #include "quillet/commands.h"
 #include "quillet/field_change.h"
 #include "quillet/field_list.h"
+#include "quillet/field_value.h"
+#include "quillet/new_value.h"
 #include "quillet/report.h"
 #include "quillet/utf16.h"
 
@@ -33,52 +35,78 @@ std::string Joined(const std::vector<std::string>& parts) {
   return text;
 }
 
-/// A step that failed after others succeeded leaves a document partly
-/// scrubbed; the message says how far it got.
-DocumentEdit Stopped(DocumentEdit failure, const std::vector<std::string>& done) {
-  if (!done.empty()) failure.text += "; scrubbed before that: " + Joined(done);
-  return failure;
+/// One step of a scrub: the value a field gets, and what it showed before.
+struct ScrubStep {
+  const FieldInfo* field;
+  NewValue value;
+  FieldReading before;
+};
+
+/// "Field: old -> new" for a step the plug-in applied, as a single change
+/// says it.
+std::string AppliedStep(const PluginApi& api, const std::u16string& file, const ScrubStep& step) {
+  const std::string was = Shown(step.before, *step.field);
+  const std::string now = Shown(ReadFieldValue(api, file, *step.field), *step.field);
+  return step.field->name + ": " + (was == now ? now + " (written; it reads as before)" : was + " -> " + now);
 }
 
+// Every step of a document goes to the plug-in in one call, which writes
+// them all with one rewrite or none of them: a stop or a failure can never
+// leave a document scrubbed half-way.
 DocumentEdit Scrub(const PluginApi& api, const std::string& edited, const ScrubFields& fields,
                    const std::string& authorName, bool dates) {
-  std::vector<std::string> done;
+  const std::u16string file = Utf8ToUtf16(edited);
+  std::vector<ScrubStep> steps;
   // The word processor keeps personal data out on its next save only when
-  // asked to; a setting that already removes dates as well is kept. It
-  // comes first: a document without settings refuses it, and then nothing
-  // else may have been changed yet.
+  // asked to; a setting that already removes dates as well is kept.
   const FieldInfo& anonymisation = *fields.anonymisation;
-  const FieldReading current = ReadFieldValue(api, Utf8ToUtf16(edited), anonymisation);
-  const bool datesAlready =
-      current.text == anonymisation.choices[kDatesOnly] || current.text == anonymisation.choices[kPersonalAndDates];
-  NewValue setting;
-  setting.fieldType = ft_multiplechoice;
-  setting.choice = anonymisation.choices[dates || datesAlready ? kPersonalAndDates : kPersonalOnly];
-  setting.rejected = "the setting was not accepted";
-  DocumentEdit kept = ChangeFieldValue(api, edited, anonymisation, setting);
-  if (kept.result == DocumentEdit::kFailed) {
-    kept.text += "; nothing was scrubbed";
-    return kept;
-  }
-  if (kept.result == DocumentEdit::kChanged) done.push_back(kept.text);
-
+  ScrubStep setting{&anonymisation, NewValue(), ReadFieldValue(api, file, anonymisation)};
+  const bool datesAlready = setting.before.text == anonymisation.choices[kDatesOnly] ||
+                            setting.before.text == anonymisation.choices[kPersonalAndDates];
+  setting.value.fieldType = ft_multiplechoice;
+  setting.value.choice = anonymisation.choices[dates || datesAlready ? kPersonalAndDates : kPersonalOnly];
+  setting.value.rejected = "the setting was not accepted";
+  // A field that holds its value already is left out, as every edit
+  // command leaves it: some fields are written even when they would not
+  // change, and a document with nothing to remove is not rewritten.
+  if (!IsCurrentValue(setting.before, setting.value)) steps.push_back(setting);
   for (const FieldInfo* field : fields.people) {
-    NewValue empty;
-    empty.fieldType = ft_stringw;
-    empty.rejected = "the value was not accepted";
-    DocumentEdit edit = ChangeFieldValue(api, edited, *field, empty);
-    if (edit.result == DocumentEdit::kFailed) return Stopped(edit, done);
-    if (edit.result == DocumentEdit::kChanged) done.push_back(edit.text);
+    ScrubStep empty{field, NewValue(), ReadFieldValue(api, file, *field)};
+    empty.value.fieldType = ft_stringw;
+    empty.value.rejected = "the value was not accepted";
+    if (!IsCurrentValue(empty.before, empty.value)) steps.push_back(empty);
+  }
+  // The renaming always goes along: the authors of comments and the list of
+  // people have no field that would show whether it has work to do.
+  ScrubStep renaming{fields.authors, NewValue(), ReadFieldValue(api, file, *fields.authors)};
+  renaming.value.fieldType = ft_stringw;
+  renaming.value.text = AuthorRenameRequest("", authorName);
+  renaming.value.rejected = "the renaming was not accepted";
+  steps.push_back(renaming);
+
+  std::vector<QuilletFieldChange> changes;
+  for (ScrubStep& step : steps)
+    changes.push_back({step.field->index, 0, step.value.fieldType, step.value.Data(), 0, 0});
+  const int result = api.setValuesW(file.c_str(), changes.data(), static_cast<int>(changes.size()), 0);
+  if (result != ft_setsuccess) {
+    // The first change the plug-in did not take says why.
+    size_t first = 0;
+    while (first + 1 < changes.size() && changes[first].result == ft_setsuccess) ++first;
+    const ScrubStep& step = steps[first];
+    DocumentEdit failed =
+        RefusedChange(edited, *step.field, changes[first].result != ft_setsuccess ? changes[first].result : result,
+                      step.value.rejected);
+    failed.text += "; nothing was scrubbed";
+    return failed;
   }
 
-  const AuthorRenaming renaming = RenameAuthors(api, edited, *fields.authors, AuthorRenameRequest("", authorName));
-  if (renaming.result != ft_setsuccess) {
-    return Stopped(RefusedChange(edited, *fields.authors, renaming.result, "the renaming was not accepted"), done);
-  }
-  const std::string was = Shown(renaming.before, *fields.authors), now = Shown(renaming.after, *fields.authors);
+  std::vector<std::string> done;
+  for (size_t i = 0; i + 1 < steps.size(); ++i) done.push_back(AppliedStep(api, file, steps[i]));
+  const FieldInfo& authors = *fields.authors;
+  const std::string was = Shown(renaming.before, authors), now = Shown(ReadFieldValue(api, file, authors), authors);
   if (was != now) {
-    done.push_back(fields.authors->name + ": " + was + " -> " + now);
-  } else if (renaming.documentChanged) {
+    done.push_back(authors.name + ": " + was + " -> " + now);
+  } else if (changes.back().written) {
     done.push_back("authors of comments and the list of people -> " + authorName);
   }
 
@@ -104,6 +132,10 @@ int RunScrubCommand(const PluginApi& api, const ScrubRequest& request) {
   for (const FieldInfo* field : fields.people) complete = complete && field;
   if (!complete) {
     ReportMessage("the plug-in lacks the fields scrub changes");
+    return kExitLibrary;
+  }
+  if (!api.setValuesW) {
+    ReportMessage("the plug-in lacks QuilletSetValuesW, which scrub needs to change each document in one step");
     return kExitLibrary;
   }
   return RunBatchEdit(request.target, [&](const DocumentFile&, const std::string& edited) {

@@ -119,6 +119,44 @@ TEST_F(ScrubCommand, AsksTheWordProcessorToKeepItOut) {
   }
 }
 
+// A document is scrubbed whole or not at all: when one step cannot be made
+// (here the renaming meets a word part it cannot read, after four steps
+// that could) or the one rewrite fails, the file keeps every byte, and the
+// message says that nothing was scrubbed.
+TEST_F(ScrubCommand, AFailureLeavesTheDocumentAsItWas) {
+  struct Case {
+    const char* name;
+    std::string footer;  // a further word part, when not empty
+    bool readOnly;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a word part the renaming cannot read",
+       "<w:ftr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:p w:author=\"Bob\"", false,
+       ": Tracked changes authors: the file could not be changed; it is left as it was; nothing was scrubbed"},
+      {"a read-only document", "", true,
+       ": Anonymisation: the file could not be changed; it is left as it was (the file is read-only); nothing was "
+       "scrubbed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_.File(std::string(c.readOnly ? "read-only" : "footer") + ".docx");
+    FixtureEntries entries = PersonalDocument("");
+    if (!c.footer.empty()) entries.emplace_back("word/footer1.xml", c.footer);
+    ASSERT_TRUE(WriteDocx(path, entries));
+    if (c.readOnly) fs::permissions(fs::u8path(path), fs::perms::owner_read, fs::perm_options::replace);
+    const std::string bytes = ReadFileBytes(path), identity = FileIdentity(path);
+    CliResult result = RunCli({"scrub", "--author", "Redacted", path});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "quillet: " + path + c.message + "\n");
+    EXPECT_TRUE(ReadFileBytes(path) == bytes) << "the document changed";
+    EXPECT_EQ(FileIdentity(path), identity);
+    if (c.readOnly) fs::permissions(fs::u8path(path), fs::perms::owner_all, fs::perm_options::add);
+  }
+  EXPECT_EQ(FolderEntries(dir_.path()), (std::vector<std::string>{"footer.docx", "read-only.docx"}));
+}
+
 /// The main text with the values of author attributes taken out: what
 /// scrub may change in it and nothing else.
 std::string WithoutAuthors(const std::string& xml) {
