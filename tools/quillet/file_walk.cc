@@ -34,7 +34,6 @@ std::string JoinShown(const std::string& folder, const fs::path& relative) {
 
 std::string OpenReason(const std::error_code& ec) {
   if (ec == std::errc::permission_denied) return "permission denied";
-  if (ec == std::errc::too_many_symbolic_link_levels) return "a loop of symbolic links";
   return ec.message();
 }
 

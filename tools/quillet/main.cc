@@ -237,6 +237,7 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
   if (*fields) needs |= kNeedFlags;
   if (*showCommand) needs |= kNeedValues;
   if (*setCommand || *protectCommand || *renameCommand || *scrubCommand) needs |= kNeedValues | kNeedSetValues;
+  if (*scrubCommand) needs |= kNeedSeveralChanges;
 
   PluginLibrary library;
   std::string pluginPath;

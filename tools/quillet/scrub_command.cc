@@ -134,10 +134,6 @@ int RunScrubCommand(const PluginApi& api, const ScrubRequest& request) {
     ReportMessage("the plug-in lacks the fields scrub changes");
     return kExitLibrary;
   }
-  if (!api.setValuesW) {
-    ReportMessage("the plug-in lacks QuilletSetValuesW, which scrub needs to change each document in one step");
-    return kExitLibrary;
-  }
   return RunBatchEdit(request.target, [&](const DocumentFile&, const std::string& edited) {
     return Scrub(api, edited, fields, request.authorName, request.dates);
   });
