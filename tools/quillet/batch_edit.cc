@@ -72,8 +72,9 @@ DocumentEdit ChangeOnDocument(const DocumentFile& document, const DocumentEditor
   FileStamp after;
   if (edit.result == DocumentEdit::kFailed && edit.fileError && known &&
       (!ReadFileStamp(document.fullPath, &after) || !IsSameVersion(before, after))) {
-    edit.text = "changed by another program during the edit; nothing was written, and what the other program "
-                "saved stays (run the command again to change the new version)";
+    edit.text =
+        "changed by another program during the edit; nothing was written, and what the other program "
+        "saved stays (run the command again to change the new version)";
   }
   return edit;
 }
@@ -117,9 +118,8 @@ int RunBatchEdit(const BatchTarget& target, const DocumentEditor& editor) {
   std::set<std::pair<uint64_t, uint64_t>> seenFiles;
   std::set<std::string> seenPaths;
   for (const DocumentFile& document : documents) {
-    const bool first = document.stampKnown
-                           ? seenFiles.insert({document.stamp.device, document.stamp.inode}).second
-                           : seenPaths.insert(document.fullPath).second;
+    const bool first = document.stampKnown ? seenFiles.insert({document.stamp.device, document.stamp.inode}).second
+                                           : seenPaths.insert(document.fullPath).second;
     if (first) distinct.push_back(&document);
   }
   ProgressLine progress(target.dryRun ? "trying" : "changing", distinct.size());

@@ -16,7 +16,7 @@ struct ShowRequest {
   bool csv = false;  // one header row, then one row per document
   bool utc = false;  // text output: dates in UTC rather than local time
   bool recursive = false;
-  bool followLinks = false;  // symbolic links inside walked folders are followed
+  bool followLinks = false;             // symbolic links inside walked folders are followed
   unsigned jobs = 1;                    // threads reading documents at once
   std::vector<std::string> fieldNames;  // empty: every field
   std::vector<std::string> paths;

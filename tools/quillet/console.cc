@@ -1,9 +1,9 @@
+#include "quillet/console.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-#include "quillet/console.h"
 
 namespace {
 

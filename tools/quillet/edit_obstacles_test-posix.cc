@@ -76,8 +76,9 @@ TEST_F(EditObstacles, AFolderTheUserMayNotWriteIsNamedInBothRuns) {
   if (!CanRunAsNobody()) GTEST_SKIP() << "needs root to run quillet as another user, for whom permissions count";
   // The document may be written by everyone, its folder only by root.
   fs::permissions(fs::u8path(document_), fs::perms::all, fs::perm_options::replace);
-  fs::permissions(fs::u8path(dir_.path()), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                               fs::perms::others_read | fs::perms::others_exec,
+  fs::permissions(fs::u8path(dir_.path()),
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                      fs::perms::others_exec,
                   fs::perm_options::replace);
   RunSetting nobody;
   nobody.prefix = NobodyPrefix();

@@ -19,9 +19,7 @@ struct FileStamp {
 bool ReadFileStamp(const std::string& path, FileStamp* stamp);
 
 /// The same file, whatever name reached it.
-inline bool IsSameFile(const FileStamp& a, const FileStamp& b) {
-  return a.device == b.device && a.inode == b.inode;
-}
+inline bool IsSameFile(const FileStamp& a, const FileStamp& b) { return a.device == b.device && a.inode == b.inode; }
 
 /// The same file, not written since.
 inline bool IsSameVersion(const FileStamp& a, const FileStamp& b) {

@@ -40,7 +40,7 @@ std::string OpenReason(const std::error_code& ec) {
 /// One folder named on the command line, walked.
 struct FolderWalk {
   const WalkOptions& options;
-  std::string top;  // as the user wrote it
+  std::string top;                                          // as the user wrote it
   std::vector<std::pair<std::string, DocumentFile>> found;  // sort key, document
   std::vector<PathProblem>* problems;
 

@@ -90,10 +90,11 @@ TEST_F(FileWalk, LinksInsideAWalkedFolderAreNamedNotFollowed) {
   CliResult plain = RunCli({"set", "-r", tree, "Title", "Z"});
   EXPECT_EQ(plain.exitCode, 0) << plain.err;
   EXPECT_EQ(plain.out, tree + "/inner/real.docx: Title: inside -> Z\n1 changed, 0 unchanged, 0 failed, 4 skipped\n");
-  EXPECT_EQ(plain.err, "quillet: " + tree + "/dangling.docx: a symbolic link, not followed (use --follow-links)\n" +
-                           "quillet: " + tree + "/folder: a symbolic link to a folder, not followed (use --follow-links)\n" +
-                           "quillet: " + tree + "/inner/up: a symbolic link to a folder, not followed (use --follow-links)\n" +
-                           "quillet: " + tree + "/x.docx: a symbolic link, not followed (use --follow-links)\n");
+  EXPECT_EQ(plain.err,
+            "quillet: " + tree + "/dangling.docx: a symbolic link, not followed (use --follow-links)\n" +
+                "quillet: " + tree + "/folder: a symbolic link to a folder, not followed (use --follow-links)\n" +
+                "quillet: " + tree + "/inner/up: a symbolic link to a folder, not followed (use --follow-links)\n" +
+                "quillet: " + tree + "/x.docx: a symbolic link, not followed (use --follow-links)\n");
   EXPECT_EQ(Title("outside/private.docx"), "private");
 
   // show walks the same way and counts a link left out as no failure.

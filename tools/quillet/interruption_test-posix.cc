@@ -38,7 +38,7 @@ struct RunEnd {
 
 /// Runs quillet with `arguments`, sending `signalNumber` after `delay` (none when 0).
 RunEnd RunInterrupted(const std::vector<std::string>& arguments, const std::string& scratch, int signalNumber,
-                   std::chrono::microseconds delay) {
+                      std::chrono::microseconds delay) {
   const std::string outPath = scratch + "/out", errPath = scratch + "/err";
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
@@ -107,7 +107,8 @@ std::string Noise(size_t size) {
 
 FixtureEntries PeopleDocument(const std::string& title, const std::string& media = "") {
   FixtureEntries entries = DocxWith({
-      {"docProps/core.xml", CoreXml("<dc:title>" + title + "</dc:title><dc:creator>Ann</dc:creator>"
+      {"docProps/core.xml", CoreXml("<dc:title>" + title +
+                                    "</dc:title><dc:creator>Ann</dc:creator>"
                                     "<cp:lastModifiedBy>Ann</cp:lastModifiedBy>")},
       {"docProps/app.xml", AppXml("<Manager>Mona</Manager><Company>Example Ltd</Company>")},
       {"word/settings.xml", SettingsXml("")},

@@ -67,7 +67,6 @@ const char kFollowLinksHelp[] =
     "With -r, follow symbolic links met inside folders (loops are detected); without it they are listed as skipped";
 
 int RunCommandLine(const std::vector<std::string>& arguments) {
-
   CLI::App app{
       "Shows and changes the metadata of Word documents and templates (.docx, .docm, .dotx, .dotm) through the Quillet "
       "plug-in.",

@@ -1,5 +1,7 @@
 #include "quillet/package_check.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -7,8 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <vector>
-
-#include <zlib.h>
 
 #include "quillet/edit_obstacles.h"
 #include "text/ascii.h"
@@ -246,8 +246,8 @@ std::string EntriesProblem(std::FILE* file, const CentralDirectory& directory,
     const uint64_t nameSize = Little(header, 26, 2);
     const uint64_t dataOffset = entry.localOffset + kLocalHeaderSize + nameSize + Little(header, 28, 2);
     std::string localName;
-    if (nameSize != entry.name.size() || !ReadAt(file, entry.localOffset + kLocalHeaderSize, entry.name.size(),
-                                                 &localName) || localName != entry.name) {
+    if (nameSize != entry.name.size() ||
+        !ReadAt(file, entry.localOffset + kLocalHeaderSize, entry.name.size(), &localName) || localName != entry.name) {
       return "a damaged package: the entry at the place of " + entry.name + " has another name";
     }
     const bool xml = EndsWithIgnoringAsciiCase(entry.name, ".xml") || EndsWithIgnoringAsciiCase(entry.name, ".rels");
@@ -325,8 +325,9 @@ std::string DocumentChangeProblem(const std::string& path, const char* neededEnt
   if (neededEntry && *neededEntry) needed.push_back(neededEntry);
   for (const std::string& entry : needed) {
     // The plug-in looks entries up without regard to ASCII letter case.
-    const bool found = std::any_of(entries.begin(), entries.end(),
-                                   [&](const EntryRecord& record) { return EqualsIgnoringAsciiCase(record.name, entry); });
+    const bool found = std::any_of(entries.begin(), entries.end(), [&](const EntryRecord& record) {
+      return EqualsIgnoringAsciiCase(record.name, entry);
+    });
     if (!found) return "the package has no " + entry;
   }
   return "";

@@ -21,14 +21,30 @@ std::string VisibleText(const std::string& text, bool keepLineBreaks) {
       out += static_cast<char>(c);
     } else if (c < 0x20 || c == 0x7f) {
       switch (c) {
-        case 0x1b: out += "\\e"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\a': out += "\\a"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\v': out += "\\v"; break;
-        default: out += Hex("\\x%02x", c); break;
+        case 0x1b:
+          out += "\\e";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\a':
+          out += "\\a";
+          break;
+        case '\b':
+          out += "\\b";
+          break;
+        case '\f':
+          out += "\\f";
+          break;
+        case '\v':
+          out += "\\v";
+          break;
+        default:
+          out += Hex("\\x%02x", c);
+          break;
       }
     } else if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
                static_cast<unsigned char>(text[i + 1]) <= 0x9f) {

@@ -15,7 +15,10 @@ namespace {
 // Saves the cursor, moves up five lines, clears the line, writes a false
 // protection line and jumps back: shown as it is, a read-only document
 // would look unprotected.
-const char kForgedLine[] = "\x1b" "7\x1b[5A\x1b[2KDocument protection: No protection\x1b" "8";
+const char kForgedLine[] =
+    "\x1b"
+    "7\x1b[5A\x1b[2KDocument protection: No protection\x1b"
+    "8";
 
 TEST(VisibleText, ControlCharactersOfADocumentAreShownAsEscapes) {
   TempDir dir;
