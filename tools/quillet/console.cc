@@ -35,3 +35,17 @@ bool OutputFailed(std::string* reason) {
   *reason = std::strerror(error);
   return true;
 }
+
+bool ReadInputLine(std::string* line) {
+  line->clear();
+  bool any = false;
+  char c = 0;
+  while (ReadInputByte(&c)) {
+    any = true;
+    if (c == '\n') break;
+    line->push_back(c);
+  }
+  c = 0;
+  if (!line->empty() && line->back() == '\r') line->pop_back();
+  return any;
+}

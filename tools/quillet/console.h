@@ -42,9 +42,12 @@ bool StandardInputIsTerminal();
 /// nothing (end of input) or cannot be switched to no-echo.
 bool ReadHiddenLine(const std::string& prompt, std::u16string* line);
 
-/// Reads one line of standard input (without its line end) byte by byte,
-/// with no buffer of the C library's that would keep a copy; false at the
-/// end of input before any byte.
+/// Reads one byte of standard input from its descriptor, with no buffer of
+/// the C library's that would keep a copy; false at the end of input.
+bool ReadInputByte(char* c);
+
+/// Reads one line of standard input (without its line end) byte by byte;
+/// false at the end of input before any byte.
 bool ReadInputLine(std::string* line);
 
 /// Keeps the process's memory out of core dumps (and other users' debuggers)

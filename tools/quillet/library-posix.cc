@@ -126,21 +126,12 @@ bool ReadHiddenLine(const std::string& prompt, std::u16string* line) {
   return ok;
 }
 
-bool ReadInputLine(std::string* line) {
-  line->clear();
-  bool any = false;
+bool ReadInputByte(char* c) {
   for (;;) {
-    char c = 0;
-    ssize_t n = read(STDIN_FILENO, &c, 1);
+    const ssize_t n = read(STDIN_FILENO, c, 1);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    any = true;
-    if (c == '\n') break;
-    line->push_back(c);
-    c = 0;
+    return n == 1;
   }
-  if (!line->empty() && line->back() == '\r') line->pop_back();
-  return any;
 }
 
 void KeepMemoryOutOfDumps() {

@@ -198,21 +198,9 @@ bool StandardErrorIsTerminal() { return IsConsole(STD_ERROR_HANDLE); }
 
 bool StandardInputIsTerminal() { return IsConsole(STD_INPUT_HANDLE); }
 
-bool ReadInputLine(std::string* line) {
-  line->clear();
-  bool any = false;
-  for (;;) {
-    char c = 0;
-    // The descriptor itself: no buffer of the C library keeps a copy.
-    int n = _read(0, &c, 1);
-    if (n <= 0) break;
-    any = true;
-    if (c == '\n') break;
-    line->push_back(c);
-    c = 0;
-  }
-  if (!line->empty() && line->back() == '\r') line->pop_back();
-  return any;
+bool ReadInputByte(char* c) {
+  // The descriptor itself: no buffer of the C library keeps a copy.
+  return _read(0, c, 1) == 1;
 }
 
 // Windows writes no core files of a console program unless the user set up
