@@ -307,12 +307,6 @@ bool RewritePackageUnguarded(const std::string& packagePath, const PartEdits& ed
 
 }  // namespace
 
-std::string TemporaryPackagePath(const std::string& packagePath, uint32_t processId, uint32_t tick, unsigned attempt) {
-  std::string path = packagePath + "." + std::to_string(processId) + "." + std::to_string(tick);
-  if (attempt > 0) path += "." + std::to_string(attempt);
-  return path + ".tmp";
-}
-
 bool CreateTemporaryPackage(const std::string& packagePath, uint32_t permissions, uint32_t processId, uint32_t tick,
                             std::string* tempPath, FILE** file) {
   for (unsigned attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {

@@ -1,6 +1,7 @@
 // The only code that changes a .docx on disk: a complete new package is
-// written beside the old one, checked, flushed and moved into its place
-// (with the original's owner, group and extended attributes). A document
+// written beside the old one (under a name of temporary_package_name.h),
+// checked, flushed and moved into its place (with the original's owner,
+// group and extended attributes). A document
 // with several hard links instead gets the new bytes copied into its own
 // file, so every name shows the new document. The caller holds the
 // document's edit lock (document_lock.h) and passes the resolved path.
@@ -10,6 +11,8 @@
 #include <cstdio>
 #include <map>
 #include <string>
+
+#include "package/temporary_package_name.h"
 
 /// Entry name (as stored) to its complete new content, in byte order of name.
 using PartEdits = std::map<std::string, std::string>;
@@ -23,10 +26,6 @@ bool RewritePackage(const std::string& packagePath, const PartEdits& edits);
 
 /// RewritePackage with the single pair entryName to content.
 bool RewritePackagePart(const std::string& packagePath, const std::string& entryName, const std::string& content);
-
-/// The temporary file's name beside the package: ".<pid>.<tick>.tmp" appended,
-/// with ".<attempt>" before ".tmp" for every attempt after the first.
-std::string TemporaryPackagePath(const std::string& packagePath, uint32_t processId, uint32_t tick, unsigned attempt);
 
 /// Creates the temporary file exclusively under the first free name of
 /// TemporaryPackagePath; an existing file is never opened. False when none
