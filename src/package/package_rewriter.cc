@@ -9,6 +9,7 @@
 #include <new>
 #include <set>
 
+#include "package/document_lock.h"
 #include "package/package_archive_data.h"
 #include "package/package_reader.h"
 #include "platform/platform.h"
@@ -226,16 +227,28 @@ bool IsAcceptedPackage(const std::string& path, const PartEdits& edits) {
   return found == edits.size();
 }
 
+// True while `path` still names the file `expected` describes, unchanged: a
+// save by another program (in place, or a new file put in its place) since
+// the identity was taken would otherwise be lost under the new package.
+bool IsSameUnchangedFile(const std::string& path, const FileIdentityRecord& expected) {
+  FileIdentityRecord now;
+  return GetFileIdentity(path, &now) && now == expected;
+}
+
 enum class InPlaceCopy { kDone, kUntouched, kPartial };
 
 // Copies the checked new package over the document's own bytes, from the
 // start, then cuts it to the new size: the file keeps its identity and with
-// it every name it has. kPartial once any byte may have been written.
-InPlaceCopy CopyIntoPlace(const std::string& from, const std::string& to) {
+// it every name it has. kPartial once any byte may have been written. With
+// `unchanged`, the file opened must still be the one it describes (checked
+// after the open, so that the file written is the file checked), or nothing
+// is written.
+InPlaceCopy CopyIntoPlace(const std::string& from, const std::string& to, const FileIdentityRecord* unchanged) {
   FILE* source = OpenFileForReading(from);
   if (!source) return InPlaceCopy::kUntouched;
   FILE* target = OpenFileForUpdating(to);
-  if (!target) {
+  if (!target || (unchanged && !IsSameUnchangedFile(to, *unchanged))) {
+    if (target) CloseFile(target);
     CloseFile(source);
     return InPlaceCopy::kUntouched;
   }
@@ -263,6 +276,10 @@ InPlaceCopy CopyIntoPlace(const std::string& from, const std::string& to) {
 }
 
 bool RewritePackageUnguarded(const std::string& packagePath, const PartEdits& edits) {
+  // The document as the edit found it; see package_rewriter.h for why the
+  // lock's record comes first.
+  FileIdentityRecord identity;
+  if (!LockedDocumentIdentity(packagePath, &identity) && !GetFileIdentity(packagePath, &identity)) return false;
   FileStatus status;
   if (!GetFileStatus(packagePath, &status)) return false;
   // A rename would give only this one name the new document; the others
@@ -290,16 +307,19 @@ bool RewritePackageUnguarded(const std::string& packagePath, const PartEdits& ed
 
   if (!IsAcceptedPackage(temporary.path, edits)) return false;
   if (inPlace) {
-    InPlaceCopy copy = CopyIntoPlace(temporary.path, packagePath);
+    InPlaceCopy copy = CopyIntoPlace(temporary.path, packagePath, &identity);
     // A failure in the middle is tried once more from the start; after that
     // the complete new package stays beside a document it could not fill,
     // so a crash or a failure never leaves the edit without a whole copy.
-    if (copy == InPlaceCopy::kPartial && CopyIntoPlace(temporary.path, packagePath) != InPlaceCopy::kDone) {
+    if (copy == InPlaceCopy::kPartial && CopyIntoPlace(temporary.path, packagePath, nullptr) != InPlaceCopy::kDone) {
       temporary.path.clear();
       return false;
     }
     return copy != InPlaceCopy::kUntouched;  // the temporary file goes now
   }
+  // As late as can be: between this and the rename only a save that lands
+  // in the same moment goes unseen.
+  if (!IsSameUnchangedFile(packagePath, identity)) return false;
   if (!ReplaceFileWith(temporary.path, packagePath)) return false;
   temporary.path.clear();  // it is the package now
   return true;

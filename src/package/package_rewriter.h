@@ -5,6 +5,14 @@
 // with several hard links instead gets the new bytes copied into its own
 // file, so every name shows the new document. The caller holds the
 // document's edit lock (document_lock.h) and passes the resolved path.
+//
+// Nothing is put in place over a save by another program: just before the
+// replace, and before the in-place copy, the path must still name the file
+// the edit lock recorded, unchanged (device, inode, size, modification
+// time), or nothing is written. The identity comes from the lock because it
+// is taken before the editors read anything; a caller without the lock (a
+// test, a direct call) gets the identity the path has when the rewriter
+// opens the package, which covers the rewriter's own reading only.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +27,8 @@ using PartEdits = std::map<std::string, std::string>;
 
 /// Replaces the package by a copy with the edited entries; untouched entries
 /// are copied as stored. True only when the file was replaced; on false the
-/// file is byte-identical and no temporary file remains; the one exception
+/// file is byte-identical and no temporary file remains (also when another
+/// program changed or replaced the document meanwhile); the one exception
 /// is an in-place copy that failed twice in the middle, which leaves the
 /// complete new package beside the document under its temporary name.
 bool RewritePackage(const std::string& packagePath, const PartEdits& edits);

@@ -239,6 +239,19 @@ bool CopyOwnerAndAttributes(const std::string& original, FILE* copy) {
   return ok;
 }
 
+bool GetFileIdentity(const std::string& path, FileIdentityRecord* identity) {
+  *identity = FileIdentityRecord();
+  if (FileStepFails(FileStep::kIdentify)) return false;
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) != 0) return false;
+  identity->volume = static_cast<uint64_t>(st.st_dev);
+  identity->index = static_cast<uint64_t>(st.st_ino);
+  identity->size = static_cast<uint64_t>(st.st_size);
+  identity->modifiedSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+  identity->modifiedNanoseconds = static_cast<uint32_t>(st.st_mtim.tv_nsec);
+  return true;
+}
+
 FILE* OpenFileForUpdating(const std::string& path) {
   if (FileStepFails(FileStep::kOpenForUpdate)) return nullptr;
   struct stat st;

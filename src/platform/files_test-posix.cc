@@ -199,6 +199,43 @@ TEST_F(EditedFile, ExtendedAttributesAndTheAclStay) {
   EXPECT_EQ(StatOf(path).st_mode & 0777, 0664u) << "the group bits show the ACL's mask";
 }
 
+TEST(FileIdentity, TellsEveryVersionOfAFileApart) {
+  TempDir dir;
+  const std::string path = dir.File("a.docx");
+  ASSERT_TRUE(WriteFileBytes(path, "version one"));
+  auto setTime = [&](long nanoseconds) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, nanoseconds}};
+    return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+  };
+  ASSERT_TRUE(setTime(100));
+  FileIdentityRecord first;
+  ASSERT_TRUE(GetFileIdentity(path, &first));
+  FileIdentityRecord now;
+  // Reading it, or changing its mode, is no new version.
+  EXPECT_EQ(ReadFileBytes(path), "version one");
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  ASSERT_TRUE(GetFileIdentity(path, &now));
+  EXPECT_TRUE(now == first);
+  // One nanosecond later.
+  ASSERT_TRUE(setTime(101));
+  ASSERT_TRUE(GetFileIdentity(path, &now));
+  EXPECT_TRUE(now != first);
+  // Other bytes of another size at the same time.
+  ASSERT_TRUE(WriteFileBytes(path, "version two, longer"));
+  ASSERT_TRUE(setTime(100));
+  ASSERT_TRUE(GetFileIdentity(path, &now));
+  EXPECT_TRUE(now != first);
+  // Another file of the same size and time in its place.
+  const std::string other = dir.File("other");
+  ASSERT_TRUE(WriteFileBytes(other, "version one"));
+  ASSERT_EQ(rename(other.c_str(), path.c_str()), 0);
+  ASSERT_TRUE(setTime(100));
+  ASSERT_TRUE(GetFileIdentity(path, &now));
+  EXPECT_EQ(now.size, first.size);
+  EXPECT_TRUE(now != first);
+  EXPECT_FALSE(GetFileIdentity(dir.File("missing"), &now));
+}
+
 TEST_F(EditedFile, APipeNamedLikeADocumentIsRefusedWithoutWaiting) {
   const std::string path = dir_.File("x.docx");
   ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);

@@ -98,6 +98,29 @@ bool GetFileLinkCount(const std::string& path, uint32_t* links);
 /// is then refused. Windows: nothing to do here, the replace keeps them.
 bool CopyOwnerAndAttributes(const std::string& original, FILE* copy);
 
+/// What tells one version of a file from another: the file itself (POSIX
+/// device and inode; Windows volume serial number and file index), its size
+/// and its last modification time to the full precision the system keeps.
+/// A save by another program changes at least one of them, whether it
+/// writes the file in place or puts a new file in its place.
+struct FileIdentityRecord {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  uint64_t size = 0;
+  int64_t modifiedSeconds = 0;  ///< POSIX: since 1970; Windows: since 1601
+  uint32_t modifiedNanoseconds = 0;
+
+  bool operator==(const FileIdentityRecord& other) const {
+    return volume == other.volume && index == other.index && size == other.size &&
+           modifiedSeconds == other.modifiedSeconds && modifiedNanoseconds == other.modifiedNanoseconds;
+  }
+  bool operator!=(const FileIdentityRecord& other) const { return !(*this == other); }
+};
+
+/// The identity of the file `path` names, links followed (POSIX stat;
+/// Windows GetFileInformationByHandle). False when it cannot be queried.
+bool GetFileIdentity(const std::string& path, FileIdentityRecord* identity);
+
 /// Opens an existing regular file for overwriting in place: nothing is
 /// truncated; a read-only file is refused like a replace is.
 FILE* OpenFileForUpdating(const std::string& path);
