@@ -239,10 +239,10 @@ enum class InPlaceCopy { kDone, kUntouched, kPartial };
 
 // Copies the checked new package over the document's own bytes, from the
 // start, then cuts it to the new size: the file keeps its identity and with
-// it every name it has. kPartial once any byte may have been written. With
-// `unchanged`, the file opened must still be the one it describes (checked
-// after the open, so that the file written is the file checked), or nothing
-// is written.
+// it every name, its owner and all it carries. kPartial once any byte may
+// have been written. With `unchanged`, the file opened must still be the
+// one it describes (checked after the open, so that the file written is the
+// file checked), or nothing is written.
 InPlaceCopy CopyIntoPlace(const std::string& from, const std::string& to, const FileIdentityRecord* unchanged) {
   FILE* source = OpenFileForReading(from);
   if (!source) return InPlaceCopy::kUntouched;
@@ -286,7 +286,7 @@ bool RewritePackageUnguarded(const std::string& packagePath, const PartEdits& ed
   // would keep the old one.
   uint32_t links = 1;
   if (!GetFileLinkCount(packagePath, &links)) return false;
-  const bool inPlace = links > 1;
+  bool inPlace = links > 1;
   TemporaryPackage temporary;
   {
     PackageArchive source;
@@ -294,12 +294,17 @@ bool RewritePackageUnguarded(const std::string& packagePath, const PartEdits& ed
     if (!CreateTemporaryPackage(packagePath, status.permissions, CurrentProcessId(), CurrentTickCount(),
                                 &temporary.path, &temporary.file))
       return false;
-    // Before a byte is written: what cannot be carried over refuses the edit.
-    if (!inPlace && !CopyOwnerAndAttributes(packagePath, temporary.file)) return false;
     // libzip writes in pieces of 8 KiB and less: one system call per buffer.
     temporary.buffer.reset(new char[kPackageFileBufferSize]);
     std::setvbuf(temporary.file, temporary.buffer.get(), _IOFBF, kPackageFileBufferSize);
-    bool written = WritePackage(source, edits, temporary.file) && FlushFileToDisk(temporary.file);
+    bool written = WritePackage(source, edits, temporary.file) && std::fflush(temporary.file) == 0;
+    // After the last byte, since a write by an editor without the privilege
+    // makes the system drop set-id bits and file capabilities; before the
+    // flush to disk, which then holds the new file's metadata too. What the
+    // new file cannot carry, the document's own file keeps: it is then
+    // changed in place.
+    if (written && !inPlace && !CopyOwnerAndAttributes(packagePath, temporary.file)) inPlace = true;
+    written = written && FlushFileToDisk(temporary.file);
     bool closed = CloseFile(temporary.file);
     temporary.file = nullptr;
     if (!written || !closed) return false;

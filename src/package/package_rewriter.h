@@ -1,10 +1,13 @@
 // The only code that changes a .docx on disk: a complete new package is
 // written beside the old one (under a name of temporary_package_name.h),
-// checked, flushed and moved into its place (with the original's owner,
-// group and extended attributes). A document
-// with several hard links instead gets the new bytes copied into its own
-// file, so every name shows the new document. The caller holds the
-// document's edit lock (document_lock.h) and passes the resolved path.
+// checked, given all the original carries beside its bytes (owner, group,
+// mode, extended attributes and ACL, inode flags), flushed and moved into
+// its place. Where the new file cannot carry all of that (another user's
+// document, an attribute or flag this editor may not set), and for a
+// document with several hard links, the checked bytes are instead copied
+// into the document's own file, which keeps everything and every name. The
+// caller holds the document's edit lock (document_lock.h) and passes the
+// resolved path.
 //
 // Nothing is put in place over a save by another program: just before the
 // replace, and before the in-place copy, the path must still name the file
