@@ -3,12 +3,38 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "package/document_lock_for_tests.h"
 #include "platform/platform.h"
 
 namespace {
+
+// The documents held by the edit locks of this process, newest last, each
+// with the thread that took it: a rewrite asks for its own thread's record.
+// One list under a mutex rather than a list per thread, so that a lock
+// released on another thread still drops its record, and so that no
+// per-thread object with a destructor lives in the plug-in library. The
+// owner is only compared, never followed.
+struct LockedDocument {
+  const DocumentEditLock* owner = nullptr;
+  std::thread::id thread;
+  std::string path;
+  FileIdentityRecord identity;
+};
+
+struct LockedDocuments {
+  std::mutex mutex;
+  std::vector<LockedDocument> list;
+};
+
+LockedDocuments& TheLockedDocuments() {
+  static LockedDocuments documents;
+  return documents;
+}
 
 std::atomic<uint32_t> g_lockWait{kDocumentLockWaitMilliseconds};
 
@@ -44,9 +70,20 @@ bool DocumentEditLock::Acquire(std::string* path) {
   bool missing = false;
   for (;;) {
     switch (TryLockFile(target, &lock_)) {
-      case LockAttempt::kLocked:
+      case LockAttempt::kLocked: {
+        // Before anything is read: what a save by another program must
+        // differ from.
+        LockedDocument record{this, std::this_thread::get_id(), target, FileIdentityRecord()};
+        if (!GetFileIdentity(target, &record.identity)) {
+          Release();
+          return false;
+        }
+        LockedDocuments& documents = TheLockedDocuments();
+        std::lock_guard<std::mutex> hold(documents.mutex);
+        documents.list.push_back(std::move(record));
         path->swap(target);
         return true;
+      }
       case LockAttempt::kFailed:
         return false;
       case LockAttempt::kMissing:
@@ -69,4 +106,22 @@ bool DocumentEditLock::Acquire(std::string* path) {
 void DocumentEditLock::Release() {
   UnlockFile(lock_);
   lock_ = nullptr;
+  LockedDocuments& documents = TheLockedDocuments();
+  std::lock_guard<std::mutex> hold(documents.mutex);
+  for (auto it = documents.list.begin(); it != documents.list.end();) {
+    it = it->owner == this ? documents.list.erase(it) : it + 1;
+  }
+}
+
+bool LockedDocumentIdentity(const std::string& path, FileIdentityRecord* identity) {
+  LockedDocuments& documents = TheLockedDocuments();
+  const std::thread::id self = std::this_thread::get_id();
+  std::lock_guard<std::mutex> hold(documents.mutex);
+  for (auto it = documents.list.rbegin(); it != documents.list.rend(); ++it) {
+    if (it->thread == self && it->path == path) {
+      *identity = it->identity;
+      return true;
+    }
+  }
+  return false;
 }

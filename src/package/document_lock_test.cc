@@ -13,6 +13,7 @@
 #include "analysis/document_cache.h"
 #include "host/host_test_support.h"
 #include "package/document_lock_for_tests.h"
+#include "platform/platform.h"
 #include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
 #include "plugin/host_interface.h"
@@ -94,6 +95,34 @@ TEST_F(DocumentLockTest, AnEditorWaitsForTheHolderAndGivesUpAfterTheBound) {
   EXPECT_GE(Clock::now() - start, milliseconds(250));
   release.join();
   EXPECT_EQ(TextFieldAsHost(path_, FIELD_TITLE), "Waited");
+}
+
+TEST_F(DocumentLockTest, RecordsTheLockedFilesIdentityForItsOwnThreadUntilReleased) {
+  FileIdentityRecord expected;
+  ASSERT_TRUE(GetFileIdentity(path_, &expected));
+  FileIdentityRecord recorded;
+  std::string resolved = path_;
+  {
+    DocumentEditLock lock;
+    ASSERT_TRUE(lock.Acquire(&resolved));
+    ASSERT_TRUE(LockedDocumentIdentity(resolved, &recorded));
+    EXPECT_TRUE(recorded == expected);
+    // Another document, or the same one asked for by another thread: no record.
+    EXPECT_FALSE(LockedDocumentIdentity(dir_.File("other.docx"), &recorded));
+    bool seenElsewhere = true;
+    std::thread([&] { seenElsewhere = LockedDocumentIdentity(resolved, &recorded); }).join();
+    EXPECT_FALSE(seenElsewhere);
+    lock.Release();
+    EXPECT_FALSE(LockedDocumentIdentity(resolved, &recorded));
+    // Taken again after another save: the new identity.
+    ASSERT_TRUE(WriteFileBytes(path_, ReadFileBytes(path_) + "appended"));
+    ASSERT_TRUE(GetFileIdentity(path_, &expected));
+    ASSERT_TRUE(lock.Acquire(&resolved));
+    ASSERT_TRUE(LockedDocumentIdentity(resolved, &recorded));
+    EXPECT_TRUE(recorded == expected);
+  }
+  // The guard's end releases it.
+  EXPECT_FALSE(LockedDocumentIdentity(resolved, &recorded));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <new>
 #include <set>
 
+#include "package/document_lock.h"
 #include "package/package_archive_data.h"
 #include "package/package_reader.h"
 #include "platform/platform.h"
@@ -226,16 +227,28 @@ bool IsAcceptedPackage(const std::string& path, const PartEdits& edits) {
   return found == edits.size();
 }
 
+// True while `path` still names the file `expected` describes, unchanged: a
+// save by another program (in place, or a new file put in its place) since
+// the identity was taken would otherwise be lost under the new package.
+bool IsSameUnchangedFile(const std::string& path, const FileIdentityRecord& expected) {
+  FileIdentityRecord now;
+  return GetFileIdentity(path, &now) && now == expected;
+}
+
 enum class InPlaceCopy { kDone, kUntouched, kPartial };
 
 // Copies the checked new package over the document's own bytes, from the
 // start, then cuts it to the new size: the file keeps its identity and with
-// it every name it has. kPartial once any byte may have been written.
-InPlaceCopy CopyIntoPlace(const std::string& from, const std::string& to) {
+// it every name, its owner and all it carries. kPartial once any byte may
+// have been written. With `unchanged`, the file opened must still be the
+// one it describes (checked after the open, so that the file written is the
+// file checked), or nothing is written.
+InPlaceCopy CopyIntoPlace(const std::string& from, const std::string& to, const FileIdentityRecord* unchanged) {
   FILE* source = OpenFileForReading(from);
   if (!source) return InPlaceCopy::kUntouched;
   FILE* target = OpenFileForUpdating(to);
-  if (!target) {
+  if (!target || (unchanged && !IsSameUnchangedFile(to, *unchanged))) {
+    if (target) CloseFile(target);
     CloseFile(source);
     return InPlaceCopy::kUntouched;
   }
@@ -263,13 +276,17 @@ InPlaceCopy CopyIntoPlace(const std::string& from, const std::string& to) {
 }
 
 bool RewritePackageUnguarded(const std::string& packagePath, const PartEdits& edits) {
+  // The document as the edit found it; see package_rewriter.h for why the
+  // lock's record comes first.
+  FileIdentityRecord identity;
+  if (!LockedDocumentIdentity(packagePath, &identity) && !GetFileIdentity(packagePath, &identity)) return false;
   FileStatus status;
   if (!GetFileStatus(packagePath, &status)) return false;
   // A rename would give only this one name the new document; the others
   // would keep the old one.
   uint32_t links = 1;
   if (!GetFileLinkCount(packagePath, &links)) return false;
-  const bool inPlace = links > 1;
+  bool inPlace = links > 1;
   TemporaryPackage temporary;
   {
     PackageArchive source;
@@ -277,12 +294,17 @@ bool RewritePackageUnguarded(const std::string& packagePath, const PartEdits& ed
     if (!CreateTemporaryPackage(packagePath, status.permissions, CurrentProcessId(), CurrentTickCount(),
                                 &temporary.path, &temporary.file))
       return false;
-    // Before a byte is written: what cannot be carried over refuses the edit.
-    if (!inPlace && !CopyOwnerAndAttributes(packagePath, temporary.file)) return false;
     // libzip writes in pieces of 8 KiB and less: one system call per buffer.
     temporary.buffer.reset(new char[kPackageFileBufferSize]);
     std::setvbuf(temporary.file, temporary.buffer.get(), _IOFBF, kPackageFileBufferSize);
-    bool written = WritePackage(source, edits, temporary.file) && FlushFileToDisk(temporary.file);
+    bool written = WritePackage(source, edits, temporary.file) && std::fflush(temporary.file) == 0;
+    // After the last byte, since a write by an editor without the privilege
+    // makes the system drop set-id bits and file capabilities; before the
+    // flush to disk, which then holds the new file's metadata too. What the
+    // new file cannot carry, the document's own file keeps: it is then
+    // changed in place.
+    if (written && !inPlace && !CopyOwnerAndAttributes(packagePath, temporary.file)) inPlace = true;
+    written = written && FlushFileToDisk(temporary.file);
     bool closed = CloseFile(temporary.file);
     temporary.file = nullptr;
     if (!written || !closed) return false;
@@ -290,28 +312,25 @@ bool RewritePackageUnguarded(const std::string& packagePath, const PartEdits& ed
 
   if (!IsAcceptedPackage(temporary.path, edits)) return false;
   if (inPlace) {
-    InPlaceCopy copy = CopyIntoPlace(temporary.path, packagePath);
+    InPlaceCopy copy = CopyIntoPlace(temporary.path, packagePath, &identity);
     // A failure in the middle is tried once more from the start; after that
     // the complete new package stays beside a document it could not fill,
     // so a crash or a failure never leaves the edit without a whole copy.
-    if (copy == InPlaceCopy::kPartial && CopyIntoPlace(temporary.path, packagePath) != InPlaceCopy::kDone) {
+    if (copy == InPlaceCopy::kPartial && CopyIntoPlace(temporary.path, packagePath, nullptr) != InPlaceCopy::kDone) {
       temporary.path.clear();
       return false;
     }
     return copy != InPlaceCopy::kUntouched;  // the temporary file goes now
   }
+  // As late as can be: between this and the rename only a save that lands
+  // in the same moment goes unseen.
+  if (!IsSameUnchangedFile(packagePath, identity)) return false;
   if (!ReplaceFileWith(temporary.path, packagePath)) return false;
   temporary.path.clear();  // it is the package now
   return true;
 }
 
 }  // namespace
-
-std::string TemporaryPackagePath(const std::string& packagePath, uint32_t processId, uint32_t tick, unsigned attempt) {
-  std::string path = packagePath + "." + std::to_string(processId) + "." + std::to_string(tick);
-  if (attempt > 0) path += "." + std::to_string(attempt);
-  return path + ".tmp";
-}
 
 bool CreateTemporaryPackage(const std::string& packagePath, uint32_t permissions, uint32_t processId, uint32_t tick,
                             std::string* tempPath, FILE** file) {

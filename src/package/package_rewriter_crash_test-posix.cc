@@ -62,7 +62,7 @@ std::vector<std::pair<FileStep, int>> KillsOfACleanEdit(const std::string& path)
   std::vector<std::pair<FileStep, int>> kills;
   for (FileStep step : {FileStep::kOpenForReading, FileStep::kCreate, FileStep::kWrite, FileStep::kSeek,
                         FileStep::kFlush, FileStep::kClose, FileStep::kReplace, FileStep::kLock,
-                        FileStep::kOpenForUpdate, FileStep::kOverwrite, FileStep::kTruncate}) {
+                        FileStep::kOpenForUpdate, FileStep::kOverwrite, FileStep::kTruncate, FileStep::kIdentify}) {
     for (int occurrence = 1; occurrence <= FileStepCount(step); ++occurrence) kills.emplace_back(step, occurrence);
   }
   return kills;

@@ -37,7 +37,8 @@ const std::vector<std::pair<FileStep, const char*>> kSteps = {{FileStep::kOpenFo
                                                               {FileStep::kLock, "lock"},
                                                               {FileStep::kOpenForUpdate, "open for update"},
                                                               {FileStep::kOverwrite, "overwrite"},
-                                                              {FileStep::kTruncate, "truncate"}};
+                                                              {FileStep::kTruncate, "truncate"},
+                                                              {FileStep::kIdentify, "identify"}};
 
 // The steps only an in-place copy takes, and the one only a replace takes.
 bool TakenIn(FileStep step, bool hardLinked) {

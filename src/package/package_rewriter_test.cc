@@ -7,6 +7,8 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "package/handmade_zip_for_tests.h"
@@ -231,16 +233,51 @@ TEST(PackageRewriter, LeavesFilesThatAreNoPackageAlone) {
   EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"text.docx"});
 }
 
+TEST(PackageRewriter, ChangesDocumentsWhoseNamesFillTheFileSystemsLimit) {
+  // 255 bytes, the most one name may have: the temporary name beside each
+  // must be shortened to fit, on a character boundary.
+  auto repeat = [](const std::string& piece, size_t times) {
+    std::string text;
+    for (size_t i = 0; i < times; ++i) text += piece;
+    return text;
+  };
+  const std::pair<const char*, std::string> names[] = {
+      {"ASCII", repeat("n", 250) + ".docx"},
+      {"two-byte characters", repeat("\xC3\xA9", 125) + ".docx"},
+      {"three-byte characters", repeat("\xE2\x82\xAC", 83) + ".docx"},
+      {"four-byte characters", repeat("\xF0\x9F\x98\x80", 62) + ".docx"}};
+  for (const auto& [what, name] : names) {
+    SCOPED_TRACE(what);
+    TempDir dir;
+    std::string path = dir.File(name);
+    // libzip writes beside the archive under a longer name; the fixture is
+    // made under a short one.
+    ASSERT_TRUE(WriteDocx(dir.File("short.docx"), MinimalDocxEntries()));
+    std::error_code error;
+    fs::rename(fs::u8path(dir.File("short.docx")), fs::u8path(path), error);
+    if (error) GTEST_SKIP() << "the file system refuses a name of 255 bytes: " << error.message();
+    std::string core = CoreXml("<dc:title>New</dc:title>");
+    EXPECT_TRUE(RewritePackagePart(path, kCorePropertiesEntry, core));
+    EXPECT_EQ(Entry(path, kCorePropertiesEntry), core);
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{name});
+  }
+}
+
 TEST(PackageRewriter, FailsCleanlyWhenNoTemporaryFileCanBeMade) {
-  // A package name so long that the temporary name no longer fits the file system.
+  // Every name the attempts may take is someone else's file.
   TempDir dir;
-  std::string name = std::string(240, 'n') + ".docx";
-  std::string path = dir.File(name);
-  if (!WriteDocx(path, MinimalDocxEntries())) GTEST_SKIP() << "the file system refuses the long package name";
-  std::string original = ReadFileBytes(path);
-  EXPECT_FALSE(RewritePackagePart(path, kCorePropertiesEntry, "<core/>"));
-  EXPECT_TRUE(ReadFileBytes(path) == original);
-  EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{name});
+  std::string package = dir.File("a.docx");
+  std::vector<std::string> taken;
+  for (unsigned attempt = 0; attempt < 200; ++attempt) {
+    taken.push_back(TemporaryPackagePath(package, 7, 9, attempt));
+    ASSERT_TRUE(WriteFileBytes(taken.back(), "someone else's"));
+  }
+  std::string temp;
+  FILE* file = nullptr;
+  EXPECT_FALSE(CreateTemporaryPackage(package, 0600, 7, 9, &temp, &file));
+  EXPECT_EQ(file, nullptr);
+  EXPECT_EQ(FolderEntries(dir.path()).size(), taken.size());
+  for (const std::string& name : taken) EXPECT_EQ(ReadFileBytes(name), "someone else's");
 }
 
 TEST(PackageRewriter, LeavesAReadOnlyPackageAlone) {

@@ -5,8 +5,10 @@
 #pragma once
 
 /// A step of the file seam, in the order a package rewrite takes them.
-/// The last four belong to the edit lock and to the in-place copy of a
-/// document with several hard links.
+/// kLock to kTruncate belong to the edit lock and to the in-place copy of a
+/// document with several hard links; kIdentify is taking a file's identity,
+/// when the lock is taken and again just before the document is replaced
+/// or overwritten.
 enum class FileStep {
   kOpenForReading,
   kCreate,
@@ -18,7 +20,8 @@ enum class FileStep {
   kLock,
   kOpenForUpdate,
   kOverwrite,
-  kTruncate
+  kTruncate,
+  kIdentify
 };
 
 /// Asked by the seam before each step; true makes the step report failure

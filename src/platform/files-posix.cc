@@ -1,5 +1,7 @@
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -73,24 +75,71 @@ bool ListAttributes(int fd, std::vector<std::string>* names) {
   return false;
 }
 
-// Every extended attribute of `from` onto `to`. An attribute that cannot be
-// set refuses the copy unless `to` already carries the same value (a security
-// label the system gives every new file, say).
+bool IsListed(const std::vector<std::string>& names, const std::string& name) {
+  for (const std::string& listed : names) {
+    if (listed == name) return true;
+  }
+  return false;
+}
+
+// The copy gets exactly the original's extended attributes: those it got
+// on its own go first (above all the ACL a folder's default ACL gives every
+// new file), then each of the original's is set where the copy's differs.
+// A label in the security namespace that the system gave the new file and
+// will not take away may stay; anything else that cannot be removed or set
+// fails the copy.
 bool CopyAttributes(int from, int to) {
-  std::vector<std::string> names;
-  if (!ListAttributes(from, &names)) return false;
+  std::vector<std::string> wanted;
+  std::vector<std::string> present;
+  if (!ListAttributes(from, &wanted) || !ListAttributes(to, &present)) return false;
+  for (const std::string& name : present) {
+    if (IsListed(wanted, name) || fremovexattr(to, name.c_str()) == 0 || errno == ENODATA) continue;
+    if (name.compare(0, 9, "security.") != 0) return false;
+  }
   std::vector<char> value;
-  std::vector<char> present;
-  for (const std::string& name : names) {
+  std::vector<char> current;
+  for (const std::string& name : wanted) {
     if (!ReadAttribute(from, name.c_str(), &value)) {
       // Removed since it was listed: nothing to carry over.
       if (errno == ENODATA) continue;
       return false;
     }
-    if (fsetxattr(to, name.c_str(), value.data(), value.size(), 0) == 0) continue;
-    if (!ReadAttribute(to, name.c_str(), &present) || present != value) return false;
+    if (ReadAttribute(to, name.c_str(), &current) && current == value) continue;
+    if (fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) return false;
   }
   return true;
+}
+
+// The inode flags a user chooses for a file (chattr's letters a A c C d i j
+// m P s S t T u x); the others tell how the file system stores it (extents,
+// inline data, encryption, verity) and are not the file's owner's to set.
+constexpr int kChosenFlags = FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_SYNC_FL | FS_IMMUTABLE_FL | FS_APPEND_FL |
+                             FS_NODUMP_FL | FS_NOATIME_FL | FS_NOCOMP_FL | FS_JOURNAL_DATA_FL | FS_NOTAIL_FL |
+                             FS_DIRSYNC_FL | FS_TOPDIR_FL | FS_NOCOW_FL | FS_DAX_FL | FS_PROJINHERIT_FL;
+
+// The file's inode flags; 0 where the file system keeps none.
+bool GetInodeFlags(int fd, int* flags) {
+  *flags = 0;
+  if (ioctl(fd, FS_IOC_GETFLAGS, flags) == 0) return true;
+  *flags = 0;
+  return errno == ENOTTY || errno == ENOTSUP || errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS;
+}
+
+// The copy gets the original's chosen flags, those it inherited from the
+// folder included: set or cleared. An immutable or append-only original can
+// be neither replaced nor overwritten, and a copy with those flags could not
+// be renamed; they are never carried.
+bool CopyInodeFlags(int from, int to) {
+  int original = 0;
+  int copy = 0;
+  if (!GetInodeFlags(from, &original) || !GetInodeFlags(to, &copy)) return false;
+  const int wanted = original & kChosenFlags;
+  if (wanted & (FS_IMMUTABLE_FL | FS_APPEND_FL)) return false;
+  if ((copy & kChosenFlags) == wanted) return true;
+  int flags = (copy & ~kChosenFlags) | wanted;
+  if (ioctl(to, FS_IOC_SETFLAGS, &flags) != 0) return false;
+  // A file system may take the call and leave a flag it does not keep.
+  return GetInodeFlags(to, &copy) && (copy & kChosenFlags) == wanted;
 }
 
 }  // namespace
@@ -220,23 +269,35 @@ bool CopyOwnerAndAttributes(const std::string& original, FILE* copy) {
   if (from < 0) return false;
   int to = fileno(copy);
   struct stat st;
-  bool ok = fstat(from, &st) == 0;
-  if (ok) {
-    mode_t mode = st.st_mode & 07777;
-    // Only root gives a file away, and a user only to a group of their own.
-    // Where that is not allowed the copy stays the editor's, and must not
-    // become a set-id file of the editor's that the original never was.
-    if (fchown(to, st.st_uid, st.st_gid) != 0) {
-      if (errno != EPERM) ok = false;
-      mode &= ~static_cast<mode_t>(06000);
-    }
-    // After the owner: a change of owner clears the set-id bits.
-    ok = ok && fchmod(to, mode) == 0;
-    // After the mode: an access ACL sets the group bits itself.
-    ok = ok && CopyAttributes(from, to);
-  }
+  struct stat made;
+  bool ok = fstat(from, &st) == 0 && fstat(to, &made) == 0;
+  // Only root gives a file away, and a user only to a group of their own:
+  // where that is not allowed the copy cannot stand in for the original.
+  if (ok && (made.st_uid != st.st_uid || made.st_gid != st.st_gid)) ok = fchown(to, st.st_uid, st.st_gid) == 0;
+  // Before the mode: an ACL that goes leaves its mask in the group bits, and
+  // the mode then sets them; for one that is carried the mode's group bits
+  // are its mask already, so the mode leaves it as it is.
+  ok = ok && CopyAttributes(from, to) && fchmod(to, st.st_mode & 07777) == 0;
+  ok = ok && CopyInodeFlags(from, to);
+  // The system may drop what it does not allow without a word (a set-group-id
+  // bit for a group the editor is no member of): what counts is the result.
+  ok = ok && fstat(to, &made) == 0 && made.st_uid == st.st_uid && made.st_gid == st.st_gid &&
+       (made.st_mode & 07777) == (st.st_mode & 07777);
   close(from);
   return ok;
+}
+
+bool GetFileIdentity(const std::string& path, FileIdentityRecord* identity) {
+  *identity = FileIdentityRecord();
+  if (FileStepFails(FileStep::kIdentify)) return false;
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) != 0) return false;
+  identity->volume = static_cast<uint64_t>(st.st_dev);
+  identity->index = static_cast<uint64_t>(st.st_ino);
+  identity->size = static_cast<uint64_t>(st.st_size);
+  identity->modifiedSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+  identity->modifiedNanoseconds = static_cast<uint32_t>(st.st_mtim.tv_nsec);
+  return true;
 }
 
 FILE* OpenFileForUpdating(const std::string& path) {

@@ -228,6 +228,21 @@ bool GetFileLinkCount(const std::string& path, uint32_t* links) {
 
 bool CopyOwnerAndAttributes(const std::string&, FILE*) { return true; }
 
+bool GetFileIdentity(const std::string& path, FileIdentityRecord* identity) {
+  *identity = FileIdentityRecord();
+  if (FileStepFails(FileStep::kIdentify)) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!QueryFileInformation(path, &info)) return false;
+  identity->volume = info.dwVolumeSerialNumber;
+  identity->index = Join(info.nFileIndexHigh, info.nFileIndexLow);
+  identity->size = Join(info.nFileSizeHigh, info.nFileSizeLow);
+  // File times count 100 ns steps since 1601.
+  const uint64_t written = Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
+  identity->modifiedSeconds = static_cast<int64_t>(written / 10000000u);
+  identity->modifiedNanoseconds = static_cast<uint32_t>(written % 10000000u) * 100u;
+  return true;
+}
+
 FILE* OpenFileForUpdating(const std::string& path) {
   if (FileStepFails(FileStep::kOpenForUpdate)) return nullptr;
   std::wstring wide;

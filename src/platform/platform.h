@@ -90,13 +90,40 @@ bool ResolveFinalPath(const std::string& path, std::string* finalPath);
 /// False when the file cannot be queried.
 bool GetFileLinkCount(const std::string& path, uint32_t* links);
 
-/// Gives the new copy of a document (`copy`, still open) what the original
-/// carries beside its bytes: on POSIX its owner and group (where the caller
-/// may not give them, the set-user-id and set-group-id bits are dropped
-/// instead), its mode and every extended attribute, POSIX ACLs included.
-/// False when something the original has cannot be carried over; the edit
-/// is then refused. Windows: nothing to do here, the replace keeps them.
+/// Gives the new copy of a document (`copy`, still open, nothing written
+/// yet) all that the original carries beside its bytes, so that the copy
+/// can take its place unnoticed: on POSIX exactly its owner, group and mode,
+/// every extended attribute it has (POSIX ACLs included) and none it lacks
+/// (an ACL the folder's default gave the new file goes; a security label
+/// the system puts on every file and that cannot be removed may stay), and
+/// its inode flags (FS_IOC_GETFLAGS). False when the copy cannot be given
+/// all of it (another user's file, an attribute or flag this editor may not
+/// set, an original that cannot be queried): the document must then be
+/// changed in its own file instead. Windows: true, the replace keeps them.
 bool CopyOwnerAndAttributes(const std::string& original, FILE* copy);
+
+/// What tells one version of a file from another: the file itself (POSIX
+/// device and inode; Windows volume serial number and file index), its size
+/// and its last modification time to the full precision the system keeps.
+/// A save by another program changes at least one of them, whether it
+/// writes the file in place or puts a new file in its place.
+struct FileIdentityRecord {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  uint64_t size = 0;
+  int64_t modifiedSeconds = 0;  ///< POSIX: since 1970; Windows: since 1601
+  uint32_t modifiedNanoseconds = 0;
+
+  bool operator==(const FileIdentityRecord& other) const {
+    return volume == other.volume && index == other.index && size == other.size &&
+           modifiedSeconds == other.modifiedSeconds && modifiedNanoseconds == other.modifiedNanoseconds;
+  }
+  bool operator!=(const FileIdentityRecord& other) const { return !(*this == other); }
+};
+
+/// The identity of the file `path` names, links followed (POSIX stat;
+/// Windows GetFileInformationByHandle). False when it cannot be queried.
+bool GetFileIdentity(const std::string& path, FileIdentityRecord* identity);
 
 /// Opens an existing regular file for overwriting in place: nothing is
 /// truncated; a read-only file is refused like a replace is.

@@ -4,11 +4,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 
 namespace {
 
-constexpr std::array<const char*, 11> kStepNames = {"open",    "create", "write",  "seek",      "flush",   "close",
-                                                    "replace", "lock",   "update", "overwrite", "truncate"};
+constexpr std::array<const char*, 12> kStepNames = {"open",    "create", "write",  "seek",      "flush",    "close",
+                                                    "replace", "lock",   "update", "overwrite", "truncate", "identify"};
 
 struct Programme {
   std::mutex lock;
@@ -17,6 +18,7 @@ struct Programme {
   FileStep step = FileStep::kCreate;
   int occurrence = 0;
   FileFault fault = FileFault::kFail;
+  std::function<void()> action;  ///< set: run instead of failing
   bool happened = false;
 };
 
@@ -38,12 +40,21 @@ Programme& TheProgramme() {
 
 bool FileStepFails(FileStep step) {
   Programme& p = TheProgramme();
-  std::lock_guard<std::mutex> hold(p.lock);
-  int taken = ++p.counts[static_cast<size_t>(step)];
-  if (!p.armed || p.step != step || p.occurrence != taken) return false;
-  p.happened = true;
-  if (p.fault == FileFault::kKill) KillThisProcess();
-  return true;
+  std::function<void()> action;
+  {
+    std::lock_guard<std::mutex> hold(p.lock);
+    int taken = ++p.counts[static_cast<size_t>(step)];
+    if (!p.armed || p.step != step || p.occurrence != taken) return false;
+    p.happened = true;
+    if (!p.action) {
+      if (p.fault == FileFault::kKill) KillThisProcess();
+      return true;
+    }
+    action = p.action;
+  }
+  // Outside the lock: the action may well take steps of the seam itself.
+  action();
+  return false;
 }
 
 void InjectFileFault(FileStep step, int occurrence, FileFault fault) {
@@ -54,6 +65,19 @@ void InjectFileFault(FileStep step, int occurrence, FileFault fault) {
   p.step = step;
   p.occurrence = occurrence;
   p.fault = fault;
+  p.action = nullptr;
+  p.happened = false;
+}
+
+void InjectFileAction(FileStep step, int occurrence, std::function<void()> action) {
+  Programme& p = TheProgramme();
+  std::lock_guard<std::mutex> hold(p.lock);
+  p.counts.fill(0);
+  p.armed = true;
+  p.step = step;
+  p.occurrence = occurrence;
+  p.fault = FileFault::kFail;
+  p.action = std::move(action);
   p.happened = false;
 }
 
@@ -62,6 +86,7 @@ void ClearFileFaults() {
   std::lock_guard<std::mutex> hold(p.lock);
   p.counts.fill(0);
   p.armed = false;
+  p.action = nullptr;
   p.happened = false;
 }
 

@@ -2,6 +2,7 @@
 // it fails, or the process is killed there.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/file_faults.h"
@@ -13,13 +14,19 @@ enum class FileFault { kFail, kKill };
 /// `fault`; counting starts afresh. Only one fault is programmed at a time.
 void InjectFileFault(FileStep step, int occurrence, FileFault fault);
 
+/// From now on, the `occurrence`-th (1-based) time `step` is taken, `action`
+/// runs first (on the thread taking the step, with no seam lock held) and
+/// the step then goes on as usual: another program acting at exactly that
+/// moment. Takes the place of any programmed fault; counting starts afresh.
+void InjectFileAction(FileStep step, int occurrence, std::function<void()> action);
+
 /// Clears the programmed fault and the counts.
 void ClearFileFaults();
 
 /// How often `step` was taken since the last InjectFileFault/ClearFileFaults.
 int FileStepCount(FileStep step);
 
-/// Whether the programmed fault has happened.
+/// Whether the programmed fault (or action) has happened.
 bool FileFaultHappened();
 
 /// Programs a fault from the text "step:occurrence:fail|kill" (as handed to a
