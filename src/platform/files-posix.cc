@@ -122,7 +122,7 @@ bool GetInodeFlags(int fd, int* flags) {
   *flags = 0;
   if (ioctl(fd, FS_IOC_GETFLAGS, flags) == 0) return true;
   *flags = 0;
-  return errno == ENOTTY || errno == ENOTSUP || errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS;
+  return errno == ENOTTY || errno == ENOTSUP || errno == EINVAL || errno == ENOSYS;  // ENOTSUP is EOPNOTSUPP
 }
 
 // The copy gets the original's chosen flags, those it inherited from the
