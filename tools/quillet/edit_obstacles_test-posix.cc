@@ -1,15 +1,18 @@
 // A dry run fails where the real run fails, for the same reason: another
 // program's edit lock, an immutable file, a folder the user may not write
-// into. The real run names the reason too.
+// into. The real run names the reason too, and a save by another program
+// during the change.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/cli_runner.h"
@@ -86,6 +89,44 @@ TEST_F(EditObstacles, AFolderTheUserMayNotWriteIsNamedInBothRuns) {
                   "the folder " + dir_.path() +
                       " cannot be written (Permission denied), and the new copy of the document is made there",
                   nobody});
+}
+
+// Another program (which does not wait for the plug-in's lock) saves the
+// document again and again, each time as a new file put in its place: the
+// change cannot find a moment in which the document stays the one it read,
+// writes nothing, and says that another program changed it.
+TEST(AnotherProgramsSave, IsNamedAndNeverOverwritten) {
+  TempDir dir;
+  const std::string document = dir.File("a.docx");
+  const std::string saved = dir.File("saved.docx");
+  ASSERT_TRUE(WriteDocx(saved, DocxWith({{"docProps/core.xml", CoreXml("<dc:title>Saved</dc:title>")}})));
+  ASSERT_TRUE(fs::copy_file(fs::u8path(saved), fs::u8path(document)));
+  const std::string message = "quillet: " + document +
+                              ": changed by another program during the edit; nothing was written, and what the "
+                              "other program saved stays (run the command again to change the new version)\n";
+  // A change that happens to fall between two saves may go through; a few
+  // tries give the saves their chance to overtake one.
+  int overtaken = 0;
+  for (int attempt = 0; attempt < 5 && overtaken == 0; ++attempt) {
+    std::atomic<bool> stop{false};
+    std::thread saver([&] {
+      const std::string next = dir.File("a.docx.saving");
+      while (!stop) {
+        std::error_code ec;
+        fs::copy_file(fs::u8path(saved), fs::u8path(next), fs::copy_options::overwrite_existing, ec);
+        fs::rename(fs::u8path(next), fs::u8path(document), ec);
+      }
+    });
+    CliResult result = RunCli({"set", document, "Title", "Quillet"});
+    stop = true;
+    saver.join();
+    if (result.exitCode == 0) continue;
+    ++overtaken;
+    EXPECT_EQ(result.exitCode, 1) << result.out;
+    EXPECT_EQ(result.err, message);
+  }
+  EXPECT_EQ(overtaken, 1) << "no change was overtaken by the other program's saves";
+  EXPECT_EQ(ReadFileBytes(document), ReadFileBytes(saved));
 }
 
 }  // namespace
