@@ -129,7 +129,7 @@ int RunBatchEdit(const BatchTarget& target, const DocumentEditor& editor) {
   for (size_t d = 0; d < distinct.size() && !Interrupted(); ++d) {
     const DocumentFile& document = *distinct[d];
     progress.Show(d);
-    const std::string leftover = leftovers.CompleteCopyBeside(document.fullPath);
+    const std::string leftover = leftovers.CompleteCopyBeside(document);
     if (!leftover.empty()) {
       progress.Clear();
       ReportProblem(document.shownPath, "a complete new copy from an interrupted change is beside it: " + leftover);

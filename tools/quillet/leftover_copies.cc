@@ -27,9 +27,16 @@ std::vector<std::string> TemporaryNamesIn(const fs::path& folder) {
   return names;
 }
 
+#if defined(_WIN32)
+const char kSeparators[] = "/\\";
+#else
+const char kSeparators[] = "/";
+#endif
+
 }  // namespace
 
-std::string LeftoverCopies::CompleteCopyBeside(const std::string& documentPath) {
+std::string LeftoverCopies::CompleteCopyBeside(const DocumentFile& shown) {
+  const std::string& documentPath = shown.fullPath;
   const fs::path document = fs::u8path(documentPath);
   const std::string folder = Utf8Of(document.parent_path());
   auto listed = temporaryNames_.find(folder);
@@ -43,7 +50,8 @@ std::string LeftoverCopies::CompleteCopyBeside(const std::string& documentPath) 
     // A copy cut short is no document; only a whole package is worth a word.
     if (!DocumentFileProblem(path).empty()) continue;
     if (EditLockHeld(documentPath)) return "";
-    return path;
+    const size_t slash = shown.shownPath.find_last_of(kSeparators);
+    return (slash == std::string::npos ? "" : shown.shownPath.substr(0, slash + 1)) + candidate;
   }
   return "";
 }

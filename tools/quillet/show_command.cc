@@ -280,7 +280,7 @@ int RunShowCommand(const PluginApi& api, const ShowRequest& request) {
     const DocumentReading reading = reader.Take(d);
     ++done;
     progress.Clear();
-    const std::string leftover = leftovers.CompleteCopyBeside(document.fullPath);
+    const std::string leftover = leftovers.CompleteCopyBeside(document);
     if (!leftover.empty()) {
       ReportProblem(document.shownPath, "a complete new copy from an interrupted change is beside it: " + leftover);
     }
