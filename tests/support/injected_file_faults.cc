@@ -57,28 +57,31 @@ bool FileStepFails(FileStep step) {
   return false;
 }
 
-void InjectFileFault(FileStep step, int occurrence, FileFault fault) {
-  Programme& p = TheProgramme();
-  std::lock_guard<std::mutex> hold(p.lock);
+namespace {
+
+// Arms the programme for one step; the caller holds its lock.
+void Arm(Programme& p, FileStep step, int occurrence, FileFault fault, std::function<void()> action) {
   p.counts.fill(0);
   p.armed = true;
   p.step = step;
   p.occurrence = occurrence;
   p.fault = fault;
-  p.action = nullptr;
+  p.action = std::move(action);
   p.happened = false;
+}
+
+}  // namespace
+
+void InjectFileFault(FileStep step, int occurrence, FileFault fault) {
+  Programme& p = TheProgramme();
+  std::lock_guard<std::mutex> hold(p.lock);
+  Arm(p, step, occurrence, fault, nullptr);
 }
 
 void InjectFileAction(FileStep step, int occurrence, std::function<void()> action) {
   Programme& p = TheProgramme();
   std::lock_guard<std::mutex> hold(p.lock);
-  p.counts.fill(0);
-  p.armed = true;
-  p.step = step;
-  p.occurrence = occurrence;
-  p.fault = FileFault::kFail;
-  p.action = std::move(action);
-  p.happened = false;
+  Arm(p, step, occurrence, FileFault::kFail, std::move(action));
 }
 
 void ClearFileFaults() {
