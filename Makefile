@@ -15,8 +15,9 @@ linux win64 win32 asan tsan: deps
 	cmake --build --preset $@
 
 # Builds all three targets and runs every check:
-#   linux   the whole suite (in two processes on two cores), layers, exports, install
-#   win64   the whole suite under wine64, layers, exports and imports
+#   linux   the whole suite (in two processes on two cores), the layer
+#           checks, exports, install
+#   win64   the whole suite under wine64, exports and imports
 #   win32   the DLL's exports, imports and stdcall returns; the suite only
 #           where the kernel starts i386 programs (decided when configuring)
 #   asan    the whole suite under ASan + UBSan, and every fuzz seed replayed
@@ -24,12 +25,14 @@ linux win64 win32 asan tsan: deps
 #   tsan    the concurrency tests (QUILLET_CONCURRENCY_TESTS in
 #           CMakeLists.txt) under ThreadSanitizer
 # Fuzzing proper is `make fuzz`. The Windows runs get a virtual display of
-# their own for the dialog tests. Each stage prints how long it took, and
-# the last line sums them up.
+# their own for the dialog tests. Each stage (the dependencies first) prints
+# how long it took, and the last line sums them up.
 CHECK_PRESETS ?= linux win64 win32 asan tsan
 CHECK_JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-check: deps
-	@set -e; all=$$(date +%s); times=""; \
+check:
+	@set -e; all=$$(date +%s); \
+	echo "==== deps"; scripts/install-deps; \
+	times=" deps $$(( $$(date +%s) - all )) s,"; \
 	for p in $(CHECK_PRESETS); do \
 	  start=$$(date +%s); \
 	  echo "==== $$p"; \
