@@ -14,24 +14,40 @@ linux win64 win32 asan tsan: deps
 	cmake --preset $@ >/dev/null
 	cmake --build --preset $@
 
-# Builds all three targets and runs the whole suite natively, under wine64
-# and wine (32-bit), again under AddressSanitizer + UBSan and under
-# ThreadSanitizer, then gives every fuzz target a short run on its seeds.
-# The Windows runs get a virtual display of their own for the dialog tests.
-check: deps
-	@set -e; for p in linux win64 win32 asan tsan; do \
+# Builds all three targets and runs every check:
+#   linux   the whole suite (in two processes on two cores), the layer
+#           checks, exports, install
+#   win64   the whole suite under wine64, exports and imports
+#   win32   the DLL's exports, imports and stdcall returns; the suite only
+#           where the kernel starts i386 programs (decided when configuring)
+#   asan    the whole suite under ASan + UBSan, and every fuzz seed replayed
+#           once through each fuzz target
+#   tsan    the concurrency tests (QUILLET_CONCURRENCY_TESTS in
+#           CMakeLists.txt) under ThreadSanitizer
+# Fuzzing proper is `make fuzz`. The Windows runs get a virtual display of
+# their own for the dialog tests. Each stage (the dependencies first) prints
+# how long it took, and the last line sums them up.
+CHECK_PRESETS ?= linux win64 win32 asan tsan
+CHECK_JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+check:
+	@set -e; all=$$(date +%s); \
+	echo "==== deps"; scripts/install-deps; \
+	times=" deps $$(( $$(date +%s) - all )) s,"; \
+	for p in $(CHECK_PRESETS); do \
+	  start=$$(date +%s); \
 	  echo "==== $$p"; \
 	  cmake --preset $$p >/dev/null; \
 	  cmake --build --preset $$p; \
+	  built=$$(date +%s); \
 	  case $$p in \
-	    win*) xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset $$p ;; \
-	    *) ctest --preset $$p ;; \
+	    win*) xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset $$p -j $(CHECK_JOBS) ;; \
+	    *) ctest --preset $$p -j $(CHECK_JOBS) ;; \
 	  esac; \
-	done
-	@echo "==== fuzz"
-	cmake --preset fuzz >/dev/null
-	cmake --build --preset fuzz
-	scripts/run-fuzz 30
+	  end=$$(date +%s); \
+	  echo "==== $$p: $$((end - start)) s (build $$((built - start)) s, tests $$((end - built)) s)"; \
+	  times="$$times $$p $$((end - start)) s,"; \
+	done; \
+	echo "==== check passed in $$(( $$(date +%s) - all )) s:$${times%,}"
 
 # Longer fuzzing campaigns: FUZZ_SECONDS per target (default 10 minutes).
 FUZZ_SECONDS ?= 600
