@@ -27,6 +27,7 @@
 #include "support/cli_runner.h"
 #include "support/corpus.h"
 #include "support/docx_fixture.h"
+#include "support/sanitizers.h"
 
 namespace {
 
@@ -243,6 +244,7 @@ TEST_F(QuilletCliTest, FindsThePlugInWhereverItIsInstalled) {
 // Without /proc the program's own folder is unknown: the places beside it
 // are skipped, and a library planted in the current folder is never loaded.
 TEST_F(QuilletCliTest, WithoutItsOwnFolderThePlugInIsNotTakenFromTheCurrentOne) {
+  if (kAddressSanitizer || kThreadSanitizer) GTEST_SKIP() << "the sanitizers' runtime needs /proc itself";
   if (std::system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "needs a mount namespace of its own (root)";
   const std::string document = dir_.File("report.docx");
   ASSERT_TRUE(WriteDocx(document, ReportDocument()));
