@@ -11,6 +11,16 @@
 
 namespace {
 
+// The same lock the plug-in takes for an edit: held, another editor is at
+// work on the document, and a change would wait for it, then give up.
+bool LockHeldOn(int fd) {
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    flock(fd, LOCK_UN);
+    return false;
+  }
+  return errno == EWOULDBLOCK;
+}
+
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -38,19 +48,17 @@ std::string EditObstacle(const std::string& path) {
       obstacle = "the file may only be appended to (chattr +a)";
     }
   }
-  close(fd);
-  if (obstacle.empty() && EditLockHeld(path)) {
+  if (obstacle.empty() && LockHeldOn(fd)) {
     obstacle = "another program is changing it (it holds the document's edit lock)";
   }
+  close(fd);
   return obstacle;
 }
 
-// The same lock the plug-in takes for an edit: held, another editor is at
-// work on the document, and a change would wait for it, then give up.
 bool EditLockHeld(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
-  const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  close(fd);  // releases the probe's own lock, if it got one
+  const bool held = LockHeldOn(fd);
+  close(fd);
   return held;
 }
