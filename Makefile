@@ -14,40 +14,23 @@ linux win64 win32 asan tsan: deps
 	cmake --preset $@ >/dev/null
 	cmake --build --preset $@
 
-# Builds all three targets and runs every check:
+# Builds all three targets and runs every check (scripts/run-checks, which
+# runs each preset's tests while the next preset builds):
 #   linux   the whole suite (in two processes on two cores), the layer
 #           checks, exports, install
 #   win64   the whole suite under wine64, exports and imports
-#   win32   the DLL's exports, imports and stdcall returns; the suite only
-#           where the kernel starts i386 programs (decided when configuring)
 #   asan    the whole suite under ASan + UBSan, and every fuzz seed replayed
 #           once through each fuzz target
+#   win32   the DLL's exports, imports and stdcall returns; the suite only
+#           where the kernel starts i386 programs (decided when configuring)
 #   tsan    the concurrency tests (QUILLET_CONCURRENCY_TESTS in
 #           CMakeLists.txt) under ThreadSanitizer
 # Fuzzing proper is `make fuzz`. The Windows runs get a virtual display of
 # their own for the dialog tests. Each stage (the dependencies first) prints
 # how long it took, and the last line sums them up.
-CHECK_PRESETS ?= linux win64 win32 asan tsan
-CHECK_JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CHECK_PRESETS ?= linux win64 asan win32 tsan
 check:
-	@set -e; all=$$(date +%s); \
-	echo "==== deps"; scripts/install-deps; \
-	times=" deps $$(( $$(date +%s) - all )) s,"; \
-	for p in $(CHECK_PRESETS); do \
-	  start=$$(date +%s); \
-	  echo "==== $$p"; \
-	  cmake --preset $$p >/dev/null; \
-	  cmake --build --preset $$p; \
-	  built=$$(date +%s); \
-	  case $$p in \
-	    win*) xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset $$p -j $(CHECK_JOBS) ;; \
-	    *) ctest --preset $$p -j $(CHECK_JOBS) ;; \
-	  esac; \
-	  end=$$(date +%s); \
-	  echo "==== $$p: $$((end - start)) s (build $$((built - start)) s, tests $$((end - built)) s)"; \
-	  times="$$times $$p $$((end - start)) s,"; \
-	done; \
-	echo "==== check passed in $$(( $$(date +%s) - all )) s:$${times%,}"
+	@scripts/run-checks $(CHECK_PRESETS)
 
 # Longer fuzzing campaigns: FUZZ_SECONDS per target (default 10 minutes).
 FUZZ_SECONDS ?= 600
