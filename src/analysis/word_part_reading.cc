@@ -19,6 +19,9 @@ namespace {
 constexpr XmlName kAuthor = {XmlNamespace::kWordprocessing, "author"};
 constexpr XmlName kOriginalAuthor = {XmlNamespace::kWordprocessing, "originalAuthor"};
 
+// For a tag that comes without scopes: every prefix keeps its conventional meaning.
+const XmlNamespaceScopes kNoDeclarations;
+
 void ReadAuthors(const XMLElement* element, std::set<std::string>* authors) {
   if (const char* author = TreeAttribute(element, kAuthor)) authors->insert(author);
   if (const char* original = TreeAttribute(element, kOriginalAuthor)) authors->insert(original);
@@ -142,9 +145,9 @@ bool OnElementStart(void* context, const XmlStartTag& tag) {
   const char* local = colon ? colon + 1 : tag.name;
   const size_t localLength = tag.nameLength - static_cast<size_t>(local - tag.name);
   unsigned roles = RevisionRolesOfLocalName(local, localLength);
-  if (roles != kNone &&
-      ResolveXmlPrefix(*tag.scopes, std::string_view(tag.name, colon ? static_cast<size_t>(colon - tag.name) : 0)) !=
-          XmlNamespace::kWordprocessing) {
+  if (roles != kNone && ResolveXmlPrefix(tag.scopes ? *tag.scopes : kNoDeclarations,
+                                         std::string_view(tag.name, colon ? static_cast<size_t>(colon - tag.name)
+                                                                          : 0)) != XmlNamespace::kWordprocessing) {
     roles = kNone;
   }
   if (roles != kNone) {
