@@ -14,6 +14,7 @@
 #include "package/package_reader.h"
 #include "plugin/host_interface.h"
 #include "plugin/stop_flag.h"
+#include "support/corpus.h"
 #include "support/docx_fixture.h"
 #include "support/field_value_text.h"
 #include "support/host_fields.h"
@@ -221,6 +222,42 @@ TEST_F(ConformingNamesTest, ListsAndRenamesTheAuthorsOfMoves) {
   renaming.pairs = {{"Jesse", "J"}, {"Mover", "M"}};
   ASSERT_TRUE(RenameRevisionAuthors(path, renaming));
   EXPECT_EQ(Field(path, FIELD_TRACKED_CHANGES_AUTHORS), "text:J, M, Range From, Range To");
+}
+
+// The corpus document whose every element is under ns0:, given a hidden
+// run and a tracked insertion as Word would add them, under the same prefix.
+TEST_F(ConformingNamesTest, ReadsAndRenamesInTheNs0Document) {
+  const std::string corpus = CorpusDir();
+  if (!CorpusFolderExists(corpus)) GTEST_SKIP() << "no corpus folder";
+  const std::string original = corpus + "/pandoc/ns0-reference.docx";
+  std::string document;
+  ASSERT_TRUE(ReadPackageEntry(original, "word/document.xml", &document));
+  const std::string run = "<ns0:r><ns0:t>ref</ns0:t></ns0:r>";
+  const size_t at = document.find(run);
+  ASSERT_NE(at, std::string::npos);
+  document.replace(at, run.size(),
+                   "<ns0:ins ns0:id=\"1\" ns0:author=\"Pandoc\"><ns0:r><ns0:rPr><ns0:vanish/></ns0:rPr>"
+                   "<ns0:t>ref</ns0:t></ns0:r></ns0:ins>");
+  FixtureEntries entries;
+  for (const std::string& name : ListEntries(original)) {
+    if (name.back() == '/') continue;
+    std::string bytes;
+    ASSERT_TRUE(ReadPackageEntry(original, name.c_str(), &bytes));
+    entries.push_back({name, name == "word/document.xml" ? document : bytes});
+  }
+  const std::string path = dir.File("ns0.docx");
+  ASSERT_TRUE(WriteDocx(path, entries));
+  EXPECT_EQ(Field(path, FIELD_TRACKED_CHANGES_AUTHORS), "text:Pandoc");
+  EXPECT_EQ(Field(path, FIELD_TOTAL_INSERTIONS), "int:1");
+  EXPECT_EQ(Field(path, FIELD_CONTAINS_TRACKED_CHANGES), "bool:1");
+  AuthorRenaming renaming;
+  renaming.pairs = {{"Pandoc", "Ann"}};
+  ASSERT_TRUE(RenameRevisionAuthors(path, renaming));
+  EXPECT_EQ(Field(path, FIELD_TRACKED_CHANGES_AUTHORS), "text:Ann");
+  std::string renamed;
+  ASSERT_TRUE(ReadPackageEntry(path, "word/document.xml", &renamed));
+  document.replace(document.find("\"Pandoc\""), 8, "\"Ann\"");
+  EXPECT_EQ(renamed, document);
 }
 
 }  // namespace
