@@ -6,6 +6,7 @@
 // Input: a byte choosing the editor, a byte choosing its names, a length byte
 // L, L bytes of value (the new element text, element or renaming request),
 // then the part text.
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,7 +21,9 @@
 #include "plugin/rename_request.h"
 #include "text/text_codec.h"
 #include "xml/reading_scan.h"
+#include "xml/xml_namespaces.h"
 #include "xml/xml_scanner.h"
+#include "xml/xml_scoped_lookup.h"
 
 namespace {
 
@@ -81,6 +84,30 @@ constexpr PropertyChoice kProperties[] = {
     {"word/settings.xml", "dc:title", nullptr},  // not a properties part: always refused
 };
 
+bool IsNameByte(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == ':' || c == '_' || c == '.' || c == '-';
+}
+
+// True when x is <Q>escaped</Q> or <Q xmlns[:P]="uri">escaped</Q>, Q a name
+// whose local part is `local` and whose prefix is P when it declares one.
+bool IsAddedElement(const std::string& x, const std::string& local, const std::string& escaped) {
+  if (x.empty() || x[0] != '<') return false;
+  size_t p = 1;
+  while (p < x.size() && IsNameByte(x[p])) ++p;
+  const std::string name = x.substr(1, p - 1);
+  const size_t colon = name.find(':');
+  const std::string prefix = colon == std::string::npos ? "" : name.substr(0, colon);
+  if ((colon == std::string::npos ? name : name.substr(colon + 1)) != local) return false;
+  if (x.compare(p, 7, " xmlns=") == 0 || x.compare(p, 7, " xmlns:") == 0) {
+    const std::string attribute = prefix.empty() ? " xmlns=\"" : " xmlns:" + prefix + "=\"";
+    if (x.compare(p, attribute.size(), attribute) != 0) return false;
+    const size_t close = x.find('"', p + attribute.size());
+    if (close == std::string::npos) return false;
+    p = close + 1;
+  }
+  return x.compare(p, std::string::npos, ">" + escaped + "</" + name + ">") == 0;
+}
+
 void CheckPropertyEdit(uint8_t choice, const std::string& value, const std::string& before) {
   const PropertyChoice& p = kProperties[choice % (sizeof kProperties / sizeof kProperties[0])];
   std::string after = before;
@@ -91,34 +118,53 @@ void CheckPropertyEdit(uint8_t choice, const std::string& value, const std::stri
   }
   const std::string name = p.element;
   const std::string escaped = EscapeXmlText(value);
+  const bool app = std::string(p.entry) == "docProps/app.xml";
+  bool known = false;
+  const XmlName wanted = ConventionalName(p.element, XmlNamespace::kExtendedProperties, &known);
   // The element now holds the escaped value, found where a reader looks
   // (up to a NUL byte of the value, where reading ends).
+  XmlNamespaceScopes scopes;
+  scopes.undeclaredDefault = app ? XmlNamespace::kExtendedProperties : XmlNamespace::kNone;
   XmlElementSpan root;
   XmlElementSpan element;
-  const std::vector<std::string> rootNames = {
-      std::string(p.entry) == "docProps/app.xml" ? "Properties" : "cp:coreProperties", "coreProperties"};
+  const std::vector<XmlName> rootNames = app ? std::vector<XmlName>{{XmlNamespace::kExtendedProperties, "Properties"}}
+                                             : std::vector<XmlName>{{XmlNamespace::kCoreProperties, "coreProperties"},
+                                                                    {XmlNamespace::kNone, "coreProperties"}};
   const bool readable = escaped.find('\0') == std::string::npos;
-  if (readable && (FindXmlRoot(after, rootNames, &root) != XmlSearch::kFound ||
-                   FindXmlElement(after, {name}, root.contentStart, root.contentEnd, &element) != XmlSearch::kFound ||
+  if (readable && FindXmlRootNamed(after, rootNames, &scopes, &root) != XmlSearch::kFound) {
+    Fail("SetPartElementText succeeded but the root is gone");
+  }
+  const XmlSearch search =
+      !readable ? XmlSearch::kFound
+      : known   ? FindXmlElementNamed(after, {wanted}, root.contentStart, root.contentEnd, scopes, 1, &element)
+                : FindXmlElement(after, {name}, root.contentStart, root.contentEnd, &element);
+  if (readable && (search != XmlSearch::kFound ||
                    after.compare(element.contentStart, element.contentEnd - element.contentStart, escaped) != 0)) {
     Fail("SetPartElementText succeeded but the element does not hold the value");
   }
   // The element's content replaced, a self-closing element opened (from its
-  // "/" on), or the element added at the end of the root.
+  // "/" on, its end tag under the name it is written with), or an element
+  // added: under a prefix bound to its namespace, or declaring one.
   if (IsOneSplice(before, after, escaped, false)) return;
-  if (IsOneSplice(before, after, ">" + escaped + "</" + name + ">", false)) return;
-  const std::string added = "<" + name + ">" + escaped + "</" + name + ">";
-  if (IsOneSplice(before, after, added, true)) return;
-  // The same with the prefix declared on the root's start tag first.
-  if (p.namespaceName) {
-    const std::string declaration =
-        " xmlns:" + name.substr(0, name.find(':')) + "=\"" + EscapeXmlAttribute(p.namespaceName, '"') + "\"";
+  if (after.size() > before.size()) {
     const size_t prefix = CommonPrefix(before, after);
-    for (size_t at = after.find(declaration); at != std::string::npos && at <= prefix;
-         at = after.find(declaration, at + 1)) {
-      std::string withoutDeclaration = after;
-      withoutDeclaration.erase(at, declaration.size());
-      if (IsOneSplice(before, withoutDeclaration, added, true)) return;
+    const size_t suffix = CommonSuffix(before, after);
+    const size_t added = after.size() - before.size();
+    const size_t lowest = before.size() > suffix ? before.size() - suffix : 0;
+    for (size_t a = lowest; a <= prefix && a <= before.size(); ++a) {
+      const std::string x = after.substr(a, added);
+      if (IsAddedElement(x, wanted.local, escaped)) return;
+    }
+    // A self-closing element opened: "/>" (and what stood before it in the tag from "/") became ">value</Q>".
+    if (prefix < before.size() && before[prefix] == '/') {
+      const size_t end = before.find('>', prefix);
+      if (end != std::string::npos && after.compare(0, prefix, before, 0, prefix) == 0 &&
+          after.size() - (before.size() - end - 1) >= prefix &&
+          after.compare(after.size() - (before.size() - end - 1), std::string::npos, before, end + 1,
+                        std::string::npos) == 0) {
+        const std::string opened = after.substr(prefix, after.size() - (before.size() - end - 1) - prefix);
+        if (opened.compare(0, 1 + escaped.size() + 2, ">" + escaped + "</") == 0 && opened.back() == '>') return;
+      }
     }
   }
   Fail("SetPartElementText changed bytes outside the element");
@@ -159,6 +205,31 @@ void CheckSettingsEdit(uint8_t choice, const std::string& value, const std::stri
   Fail("PatchSettingsElement changed bytes outside the element");
 }
 
+// The WordprocessingML editor: its element, written for the root's scopes,
+// replaces the one found, is inserted once, or the one found is removed.
+void CheckWordSettingsEdit(uint8_t choice, const std::string& value, const std::string& before) {
+  const SettingsChoice& c = kSettings[(choice >> 2) % (sizeof kSettings / sizeof kSettings[0])];
+  const bool set = choice & 1;
+  const std::vector<std::pair<std::string, std::string>> attributes = {{"val", value}};
+  std::string after = before;
+  const bool ok = PatchWordSettingsElement(&after, c.local, attributes, set);
+  if (!ok) {
+    if (after != before) Fail("PatchWordSettingsElement failed but changed the text");
+    return;
+  }
+  if (after == before) return;
+  XmlNamespaceScopes scopes;
+  XmlElementSpan root;
+  if (FindXmlRootNamed(before, {{XmlNamespace::kWordprocessing, "settings"}, {XmlNamespace::kNone, "settings"}},
+                       &scopes, &root) != XmlSearch::kFound) {
+    Fail("PatchWordSettingsElement changed a text without a settings root");
+  }
+  if (IsOneSplice(before, after, set ? WriteSettingsElement(scopes, c.local, attributes) : std::string(), false)) {
+    return;
+  }
+  Fail("PatchWordSettingsElement changed bytes outside the element");
+}
+
 // ---------------------------------------------------------------- authors
 
 constexpr const char* kAttributeNames[] = {"w:author", "w:originalAuthor", "w15:author", "a", "w:au"};
@@ -188,21 +259,26 @@ void CheckRenaming(uint8_t choice, const std::string& value, const std::string& 
   }
   std::string expected;
   size_t copied = 0;
-  const bool tokenised = ForEachXmlStartTag(before, [&](const XmlToken& tag, const std::vector<XmlAttribute>& list) {
-    for (const XmlAttribute& a : list) {
-      if (a.valueStart <= tag.start || a.valueEnd >= tag.end || before[a.valueStart - 1] != a.quote ||
-          before[a.valueEnd] != a.quote) {
-        Fail("an attribute value lies outside its tag or its quotes");
-      }
-      if (before.compare(a.nameStart, a.nameEnd - a.nameStart, name) != 0) continue;
-      const std::string old = UnescapeXml(before.substr(a.valueStart, a.valueEnd - a.valueStart));
-      const std::string* newName = NewNameOf(old, renaming);
-      if (!newName || *newName == old) continue;
-      expected.append(before, copied, a.valueStart - copied);
-      expected += EscapeXmlAttribute(*newName, a.quote);
-      copied = a.valueEnd;
-    }
-  });
+  const XmlName wanted = ConventionalName(name.c_str(), XmlNamespace::kNone);
+  const bool tokenised = ForEachXmlStartTagScoped(
+      before, XmlNamespace::kNone,
+      [&](const XmlToken& tag, const std::vector<XmlAttribute>& list, const XmlNamespaceScopes& scopes) {
+        for (const XmlAttribute& a : list) {
+          if (a.valueStart <= tag.start || a.valueEnd >= tag.end || before[a.valueStart - 1] != a.quote ||
+              before[a.valueEnd] != a.quote) {
+            Fail("an attribute value lies outside its tag or its quotes");
+          }
+          if (!AttributeNameIs(scopes, std::string_view(before).substr(a.nameStart, a.nameEnd - a.nameStart), wanted)) {
+            continue;
+          }
+          const std::string old = UnescapeXml(before.substr(a.valueStart, a.valueEnd - a.valueStart));
+          const std::string* newName = NewNameOf(old, renaming);
+          if (!newName || *newName == old) continue;
+          expected.append(before, copied, a.valueStart - copied);
+          expected += EscapeXmlAttribute(*newName, a.quote);
+          copied = a.valueEnd;
+        }
+      });
   if (!tokenised) Fail("ReplaceAttributeValues succeeded on a text that cannot be tokenised");
   expected.append(before, copied, std::string::npos);
   if (after != expected) Fail("ReplaceAttributeValues changed bytes that are no value of the attribute to rename");
@@ -212,6 +288,7 @@ void CheckRenaming(uint8_t choice, const std::string& value, const std::string& 
 
 struct ReadNames {
   std::vector<std::string> names;
+  std::vector<int> spaces;  // of each element and of its first attribute
 };
 
 // Where the reading scan accepts a text, the editors' tokens see the same
@@ -232,17 +309,24 @@ void CheckTokens(const std::string& whole) {
   XmlElementHandlers handlers;
   handlers.context = &read;
   handlers.start = [](void* context, const XmlStartTag& tag) {
-    static_cast<ReadNames*>(context)->names.emplace_back(tag.name, tag.nameLength);
+    auto* read = static_cast<ReadNames*>(context);
+    read->names.emplace_back(tag.name, tag.nameLength);
+    read->spaces.push_back(static_cast<int>(ElementNamespace(*tag.scopes, std::string_view(tag.name, tag.nameLength))));
     return true;
   };
   handlers.end = [](void*, int) {};
   if (ScanXmlElements(text, handlers) != XmlScanOutcome::kAccepted) return;
   std::vector<std::string> tokenNames;
-  const bool tokenised = ForEachXmlStartTag(text, [&](const XmlToken& tag, const std::vector<XmlAttribute>&) {
-    tokenNames.push_back(text.substr(tag.nameStart, tag.nameEnd - tag.nameStart));
-  });
+  std::vector<int> tokenSpaces;
+  const bool tokenised = ForEachXmlStartTagScoped(
+      text, XmlNamespace::kNone,
+      [&](const XmlToken& tag, const std::vector<XmlAttribute>&, const XmlNamespaceScopes& scopes) {
+        tokenNames.push_back(text.substr(tag.nameStart, tag.nameEnd - tag.nameStart));
+        tokenSpaces.push_back(static_cast<int>(ElementNamespace(scopes, tokenNames.back())));
+      });
   if (!tokenised) Fail("the reading scan accepts a text the tokens cannot read");
   if (tokenNames != read.names) Fail("the tokens and the reading scan see different elements");
+  if (tokenSpaces != read.spaces) Fail("the tokens and the reading scan resolve names differently");
   if (!read.names.empty()) {
     XmlElementSpan root;
     if (FindXmlRoot(text, {read.names[0]}, &root) != XmlSearch::kFound) Fail("the accepted root is not found");
@@ -259,12 +343,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3 + valueSize) return 0;
   const std::string value(reinterpret_cast<const char*>(data + 3), valueSize);
   const std::string text(reinterpret_cast<const char*>(data + 3 + valueSize), size - 3 - valueSize);
-  switch (editor % 4) {
+  switch (editor % 5) {
     case 0:
       CheckPropertyEdit(choice, value, text);
       break;
     case 1:
       CheckSettingsEdit(choice, value, text);
+      break;
+    case 4:
+      CheckWordSettingsEdit(choice, value, text);
       break;
     case 2:
       CheckRenaming(choice, value, text);

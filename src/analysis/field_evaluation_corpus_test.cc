@@ -87,7 +87,7 @@ TEST_F(FieldEvaluationCorpusTest, KnownValues) {
       {"pandoc/track_changes_move.docx", FIELD_TOTAL_MOVES, "int:1"},
       {"pandoc/track_changes_move.docx", FIELD_TOTAL_REVISIONS, "int:1"},
       {"pandoc/track_changes_move.docx", FIELD_CONTAINS_TRACKED_CHANGES, "bool:1"},
-      {"pandoc/track_changes_move.docx", FIELD_TRACKED_CHANGES_AUTHORS, "empty"},  // only the move's author
+      {"pandoc/track_changes_move.docx", FIELD_TRACKED_CHANGES_AUTHORS, "text:Jesse Rosenthal"},  // the move's author
       {"python-docx/doc-default.docx", FIELD_CONTAINS_TRACKED_CHANGES, "bool:0"},
       {"python-docx/doc-default.docx", FIELD_DOCUMENT_PROTECTION, "text:No protection"},
   };

@@ -98,7 +98,7 @@ TEST_F(FieldEvaluationTest, GivesEveryFieldOfADocument) {
       "int:1",                      // anonymisation: personal information
       "bool:1",                     // contains tracked changes
       "int:0",                      // tracking: Enabled
-      "text:Ann, Bob, Cy",          // authors (not the mover)
+      "text:Ann, Bob, Cy, Mover",   // authors (the mover among them)
       "int:4",                      // total revisions
       "int:1",                      // insertions
       "int:1",                      // deletions
@@ -206,7 +206,7 @@ TEST_F(FieldEvaluationTest, WalksTheRevisionsOnceWhileTheFileIsCached) {
   // A later change on disk is not seen: the kept walk answers.
   ASSERT_TRUE(WriteDocx(path, MinimalDocxEntries()));
   EXPECT_EQ(Show(EvaluateField(path, FIELD_TOTAL_DELETIONS, StopRequested)), "int:1");
-  EXPECT_EQ(Show(EvaluateField(path, FIELD_TRACKED_CHANGES_AUTHORS, StopRequested)), "text:Ann, Bob, Cy");
+  EXPECT_EQ(Show(EvaluateField(path, FIELD_TRACKED_CHANGES_AUTHORS, StopRequested)), "text:Ann, Bob, Cy, Mover");
   EXPECT_EQ(Show(EvaluateField(path, FIELD_CONTAINS_TRACKED_CHANGES, StopRequested)), "bool:1");
 
   // Emptying the cache drops the kept walk with the record.

@@ -11,6 +11,8 @@
 #include "package/package_reader.h"
 #include "package/xml_parsing.h"
 #include "text/ascii.h"
+#include "xml/xml_scanner.h"
+#include "xml/xml_tree_names.h"
 
 using tinyxml2::XMLDocument;
 using tinyxml2::XMLElement;
@@ -24,20 +26,28 @@ bool ParseUpToNul(const std::string& text, XMLDocument* document) {
   return document->Parse(text.c_str()) == tinyxml2::XML_SUCCESS;
 }
 
-// The element's text as GetText defines it: the first child that is not a
-// comment, when that child is text (CDATA included).
+// Names of the parts' elements: WordprocessingML for the settings, the
+// comments and the document; the extended properties part's unprefixed names
+// are in its default namespace, also where a part forgot to declare it.
+constexpr XmlNamespace kUnprefixed = XmlNamespace::kExtendedProperties;
+constexpr XmlNamespace kW = XmlNamespace::kWordprocessing;
+
+// The element's text: all its character data and CDATA sections, one after
+// another; comments and processing instructions between them are left out.
 std::string ElementText(const XMLElement* element) {
   if (!element) return "";
-  const XMLNode* node = element->FirstChild();
-  while (node && node->ToComment()) node = node->NextSibling();
-  if (node && node->ToText()) return node->Value();
-  return "";
+  std::string text;
+  for (const XMLNode* node = element->FirstChild(); node; node = node->NextSibling()) {
+    if (node->ToText()) text += node->Value();
+  }
+  return text;
 }
 
 int32_t ElementInt(const XMLElement* element) {
   if (!element) return 0;
   int value = 0;
-  if (element->QueryIntText(&value) != tinyxml2::XML_SUCCESS) return 0;
+  const std::string text = ElementText(element);
+  if (text.empty() || !tinyxml2::XMLUtil::ToInt(text.c_str(), &value)) return 0;
   return value;
 }
 
@@ -65,14 +75,15 @@ bool ParseDecimalInt32(const char* text, int32_t* value) {
 
 bool CompatibilityModeOf(const XMLDocument* settings) {
   if (!settings) return false;
-  const XMLElement* root = settings->FirstChildElement("w:settings");
-  const XMLElement* compat = root ? root->FirstChildElement("w:compat") : nullptr;
+  const XMLElement* root = settings->FirstChildElement();
+  if (!TreeElementIs(root, {kW, "settings"}, kUnprefixed)) return false;
+  const XMLElement* compat = FirstTreeChild(root, {kW, "compat"}, kUnprefixed);
   if (!compat) return false;
-  for (const XMLElement* setting = compat->FirstChildElement("w:compatSetting"); setting;
-       setting = setting->NextSiblingElement("w:compatSetting")) {
-    const char* name = setting->Attribute("w:name");
+  for (const XMLElement* setting = FirstTreeChild(compat, {kW, "compatSetting"}, kUnprefixed); setting;
+       setting = NextTreeSibling(setting, {kW, "compatSetting"}, kUnprefixed)) {
+    const char* name = TreeAttribute(setting, {kW, "name"});
     if (!name || std::strcmp(name, "compatibilityMode") != 0) continue;
-    const char* value = setting->Attribute("w:val");
+    const char* value = TreeAttribute(setting, {kW, "val"});
     int32_t mode = 0;
     if (!value || !ParseDecimalInt32(value, &mode)) return false;
     return mode < 15;
@@ -82,14 +93,17 @@ bool CompatibilityModeOf(const XMLDocument* settings) {
 
 bool HiddenTextOf(const XMLDocument* document) {
   if (!document) return false;
-  const XMLElement* root = document->FirstChildElement("w:document");
-  const XMLElement* body = root ? root->FirstChildElement("w:body") : nullptr;
+  // tinyxml2's FirstChildElement(name) of the root: the first element of that name at the top.
+  const XMLElement* root = document->FirstChildElement();
+  while (root && !TreeElementIs(root, {kW, "document"}, kUnprefixed)) root = root->NextSiblingElement();
+  const XMLElement* body = FirstTreeChild(root, {kW, "body"}, kUnprefixed);
   if (!body) return false;
-  for (const XMLElement* paragraph = body->FirstChildElement("w:p"); paragraph;
-       paragraph = paragraph->NextSiblingElement("w:p")) {
-    for (const XMLElement* run = paragraph->FirstChildElement("w:r"); run; run = run->NextSiblingElement("w:r")) {
-      const XMLElement* properties = run->FirstChildElement("w:rPr");
-      if (properties && properties->FirstChildElement("w:vanish")) return true;
+  for (const XMLElement* paragraph = FirstTreeChild(body, {kW, "p"}, kUnprefixed); paragraph;
+       paragraph = NextTreeSibling(paragraph, {kW, "p"}, kUnprefixed)) {
+    for (const XMLElement* run = FirstTreeChild(paragraph, {kW, "r"}, kUnprefixed); run;
+         run = NextTreeSibling(run, {kW, "r"}, kUnprefixed)) {
+      const XMLElement* properties = FirstTreeChild(run, {kW, "rPr"}, kUnprefixed);
+      if (properties && FirstTreeChild(properties, {kW, "vanish"}, kUnprefixed)) return true;
     }
   }
   return false;
@@ -100,11 +114,11 @@ std::string ProtectionKeyOf(const std::string& settingsText, const XMLDocument* 
   if (settingsText.empty()) return "No protection";
   if (!settings) return "Error parsing settings.xml";
   const XMLElement* root = settings->FirstChildElement();
-  const XMLElement* protection = root ? root->FirstChildElement("w:documentProtection") : nullptr;
+  const XMLElement* protection = FirstTreeChild(root, {kW, "documentProtection"}, kUnprefixed);
   if (!protection) return "No protection";
-  const char* enforcement = protection->Attribute("w:enforcement");
+  const char* enforcement = TreeAttribute(protection, {kW, "enforcement"});
   if (!enforcement || std::strcmp(enforcement, "1") != 0) return "No protection";
-  const char* edit = protection->Attribute("w:edit");
+  const char* edit = TreeAttribute(protection, {kW, "edit"});
   if (edit) {
     if (std::strcmp(edit, "readOnly") == 0) return "Read-only";
     if (std::strcmp(edit, "forms") == 0) return "Filling in forms";
@@ -114,9 +128,20 @@ std::string ProtectionKeyOf(const std::string& settingsText, const XMLDocument* 
   return "Unknown protection type";
 }
 
-bool SettingSwitch(const XMLDocument* settings, const char* name) {
+// `local` is the switch's WordprocessingML name.
+bool SettingSwitch(const XMLDocument* settings, const char* local) {
   const XMLElement* root = settings ? settings->FirstChildElement() : nullptr;
-  return root ? ReadOnOffElement(root->FirstChildElement(name)) : false;
+  return root ? ReadOnOffElement(FirstTreeChild(root, {kW, local}, kUnprefixed)) : false;
+}
+
+// Pre-order depth-first search by namespace and local name.
+const XMLElement* FindNamedInSubtree(const XMLElement* element, XmlName name) {
+  if (!element) return nullptr;
+  if (TreeElementIs(element, name, kUnprefixed)) return element;
+  for (const XMLElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
+    if (const XMLElement* found = FindNamedInSubtree(child, name)) return found;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -126,12 +151,25 @@ bool ParseXmlText(const std::string& text, XMLDocument* document) {
   size_t start = 0;
   if (text.size() >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0) start = 3;
   if (!IsWithinXmlBounds(text)) return false;
-  return document->Parse(text.data() + start, text.size() - start) == tinyxml2::XML_SUCCESS;
+  if (document->Parse(text.data() + start, text.size() - start) == tinyxml2::XML_SUCCESS) return true;
+  // A processing instruction inside an element is valid XML that tinyxml2
+  // refuses; it is no part of any value, so the part is read without it.
+  std::string withoutInstructions = text.substr(start);
+  return DropInnerProcessingInstructions(&withoutInstructions) &&
+         document->Parse(withoutInstructions.data(), withoutInstructions.size()) == tinyxml2::XML_SUCCESS;
 }
 
 XMLElement* FindElementByName(XMLDocument* document, const char* name) {
   XMLElement* root = document->FirstChildElement();
   if (!root) return nullptr;
+  bool known = false;
+  const XmlName wanted = ConventionalName(name, kUnprefixed, &known);
+  if (known) {
+    // By namespace: the same order of search, whatever prefix the part chose.
+    const XMLElement* found = FirstTreeChild(root, wanted, kUnprefixed);
+    if (!found) found = FindNamedInSubtree(root, wanted);
+    return const_cast<XMLElement*>(found);
+  }
   if (XMLElement* child = root->FirstChildElement(name)) return child;
   if (std::strcmp(root->Name(), name) == 0) return root;
   for (XMLElement* child = root->FirstChildElement(); child; child = child->NextSiblingElement()) {
@@ -151,7 +189,7 @@ XMLElement* FindElementInSubtree(XMLElement* element, const char* name) {
 
 bool ReadOnOffElement(const XMLElement* element) {
   if (!element) return false;
-  const char* value = element->Attribute("w:val");
+  const char* value = TreeAttribute(element, {kW, "val"});
   if (!value) return true;
   const std::string lower = LowerAscii(value);
   return lower != "0" && lower != "false" && lower != "off";
@@ -204,17 +242,17 @@ void ParseDocumentInfo(const DocumentParts& parts, DocumentInfo* record) {
     const FieldAccess& access = field.access;
     if (access.storeText) access.storeText(TextOf(document, field.element), &r);
     if (access.storeNumber) access.storeNumber(IntOf(document, field.element), &r);
-    if (access.storeFlag) access.storeFlag(SettingSwitch(document, (std::string("w:") + field.element).c_str()), &r);
+    if (access.storeFlag) access.storeFlag(SettingSwitch(document, field.element), &r);
   }
 
   r.compatibilityMode = CompatibilityModeOf(settings);
-  r.anonymisation = (SettingSwitch(settings, "w:removePersonalInformation") ? 1 : 0) +
-                    (SettingSwitch(settings, "w:removeDateAndTime") ? 2 : 0);
+  r.anonymisation = (SettingSwitch(settings, "removePersonalInformation") ? 1 : 0) +
+                    (SettingSwitch(settings, "removeDateAndTime") ? 2 : 0);
 
   r.commentCount = 0;
   if (const XMLElement* root = comments ? comments->FirstChildElement() : nullptr) {
-    for (const XMLElement* comment = root->FirstChildElement("w:comment"); comment;
-         comment = comment->NextSiblingElement("w:comment")) {
+    for (const XMLElement* comment = FirstTreeChild(root, {kW, "comment"}, kUnprefixed); comment;
+         comment = NextTreeSibling(comment, {kW, "comment"}, kUnprefixed)) {
       ++r.commentCount;
     }
   }

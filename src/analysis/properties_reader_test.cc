@@ -25,17 +25,24 @@ struct TextCase {
   std::string expected;
 };
 
-TEST(ReadElementTextTest, TakesTheFirstTextNodeOfTheElement) {
+TEST(ReadElementTextTest, TakesAllTheTextOfTheElement) {
   const TextCase cases[] = {
       {CoreXml("<dc:title>Tom &amp; Jerry &#x263A;</dc:title>"), "dc:title", "Tom & Jerry \xE2\x98\xBA"},
       {CoreXml("<dc:title></dc:title>"), "dc:title", ""},
       {CoreXml("<dc:subject>s</dc:subject>"), "dc:title", ""},
       {CoreXml("<dc:title>  padded  </dc:title>"), "dc:title", "  padded  "},
       {CoreXml("<dc:title><![CDATA[a<b]]></dc:title>"), "dc:title", "a<b"},
-      // Comments before the text are passed over; the part after one is lost.
+      // Comments and processing instructions are left out, the text around them joined.
       {CoreXml("<dc:title><!--x-->after</dc:title>"), "dc:title", "after"},
-      {CoreXml("<dc:title>before<!--x-->after</dc:title>"), "dc:title", "before"},
-      {CoreXml("<dc:title><b>bold</b>tail</dc:title>"), "dc:title", ""},
+      {CoreXml("<dc:title>before<!--x-->after</dc:title>"), "dc:title", "beforeafter"},
+      {CoreXml("<dc:creator>Ann<!-- x --> Lee</dc:creator>"), "dc:creator", "Ann Lee"},
+      {CoreXml("<dc:title>a<![CDATA[<b>]]><?pi x?>c<?pi?></dc:title>"), "dc:title", "a<b>c"},
+      // The element's own character data: a child element's text is not its value.
+      {CoreXml("<dc:title><b>bold</b>tail</dc:title>"), "dc:title", "tail"},
+      // By namespace, whatever the prefix.
+      {CoreXml("<x:title xmlns:x=\"http://purl.org/dc/elements/1.1/\">x</x:title>"), "dc:title", "x"},
+      {CoreXml("<title xmlns=\"http://purl.org/dc/elements/1.1/\">d</title>"), "dc:title", "d"},
+      {CoreXml("<dc:title xmlns:dc=\"urn:other\">no</dc:title>"), "dc:title", ""},
       {CoreXml("<dc:title>unclosed"), "dc:title", ""},
       {"\xEF\xBB\xBF" + CoreXml("<dc:title>after a mark</dc:title>"), "dc:title", "after a mark"},
       {"", "dc:title", ""},
@@ -155,6 +162,45 @@ std::string Utf16Settings() {
     text += '\0';
   }
   return text;
+}
+
+TEST(ReadSettingsTest, FindsSettingsWhateverTheirPrefix) {
+  const std::string w = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+  const std::string strict = "http://purl.oclc.org/ooxml/wordprocessingml/main";
+  struct Case {
+    const char* label;
+    std::string settings;
+    std::string protection;
+    bool compatibility;
+    bool trackRevisions;
+  };
+  const Case cases[] = {
+      {"x: prefix",
+       kDeclaration + "<x:settings xmlns:x=\"" + w +
+           "\"><x:trackRevisions/><x:documentProtection x:edit=\"forms\" x:enforcement=\"1\"/>"
+           "<x:compat><x:compatSetting x:name=\"compatibilityMode\" x:val=\"14\"/></x:compat>"
+           "</x:settings>",
+       "Filling in forms", true, true},
+      {"default namespace: unprefixed attributes are in none",
+       kDeclaration + "<settings xmlns=\"" + w + "\" xmlns:s=\"" + strict +
+           "\"><trackRevisions val=\"false\"/><documentProtection s:edit=\"readOnly\" s:enforcement=\"1\"/>"
+           "</settings>",
+       "Read-only", false, true},
+      {"w: bound to another namespace",
+       kDeclaration + "<w:settings xmlns:w=\"urn:x\"><w:trackRevisions/>"
+                      "<w:documentProtection w:edit=\"forms\" w:enforcement=\"1\"/>"
+                      "</w:settings>",
+       "No protection", false, false},
+  };
+  for (const Case& c : cases) {
+    DocumentParts parts;
+    parts.settingsXml = c.settings;
+    DocumentInfo record;
+    ParseDocumentInfo(parts, &record);
+    EXPECT_EQ(record.protectionKey, c.protection) << c.label;
+    EXPECT_EQ(record.compatibilityMode, c.compatibility) << c.label;
+    EXPECT_EQ(record.trackRevisions, c.trackRevisions) << c.label;
+  }
 }
 
 TEST(ParseDocumentInfoTest, FillsEveryValueFromTheParts) {

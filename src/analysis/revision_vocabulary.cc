@@ -14,7 +14,10 @@ struct Vocabulary {
 const Vocabulary kVocabulary[] = {
     {"w:ins", kChange | kInsertion | kAuthorRead, 5},
     {"w:del", kChange | kDeletion | kAuthorRead, 5},
-    {"w:moveFrom", kChange | kMove, 10},
+    {"w:moveFrom", kChange | kMove | kAuthorRead, 10},
+    {"w:moveTo", kAuthorRead, 8},
+    {"w:moveFromRangeStart", kAuthorRead, 20},
+    {"w:moveToRangeStart", kAuthorRead, 18},
     {"w:rPrChange", kPropertyChange, 11},
     {"w:pPrChange", kPropertyChange, 11},
     {"w:sectPrChange", kPropertyChange, 14},
@@ -43,7 +46,12 @@ unsigned RevisionRolesOf(const char* name, size_t length) {
   // Every name of the vocabulary carries the "w:" prefix; most elements of a
   // large part do too, but this spares the lookup for all the others.
   if (length < 4 || name[0] != 'w' || name[1] != ':') return kNone;
-  // The names that share the letter after the prefix, found by that letter.
+  return RevisionRolesOfLocalName(name + 2, length - 2);
+}
+
+unsigned RevisionRolesOfLocalName(const char* local, size_t length) {
+  if (length < 2) return kNone;
+  // The names that share their first letter, found by that letter.
   struct ByLetter {
     const Vocabulary* entries[128][8] = {};
     ByLetter() {
@@ -55,10 +63,10 @@ unsigned RevisionRolesOf(const char* name, size_t length) {
     }
   };
   static const ByLetter byLetter;
-  const auto letter = static_cast<unsigned char>(name[2]);
+  const auto letter = static_cast<unsigned char>(local[0]);
   if (letter >= 128) return kNone;
   for (const Vocabulary* const* entry = byLetter.entries[letter]; *entry; ++entry) {
-    if ((*entry)->length == length && std::memcmp(name, (*entry)->name, length) == 0) return (*entry)->roles;
+    if ((*entry)->length == length + 2 && std::memcmp(local, (*entry)->name + 2, length) == 0) return (*entry)->roles;
   }
   return kNone;
 }

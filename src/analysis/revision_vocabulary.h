@@ -24,6 +24,10 @@ constexpr unsigned kPropertyChange = kChange | kFormatting | kAuthorRead;
 unsigned RevisionRolesOf(const char* name, size_t length);
 unsigned RevisionRolesOf(const char* name);
 
+/// The roles of a WordprocessingML element by its local name (of `length`
+/// bytes): the caller has found the name's namespace to be that one.
+unsigned RevisionRolesOfLocalName(const char* local, size_t length);
+
 /// Counts a formatting change once per kind ("element:first child").
 void AddFormattingKind(std::string kind, RevisionStatistics* statistics);
 

@@ -113,12 +113,12 @@ TEST_F(RevisionScanTest, ListsAuthorsInByteOrder) {
       // Read on formatting elements although they are not counted...
       "<w:pPr><w:shd w:author=\"Shading &amp; Co\"/></w:pPr>"
       "<w:tblLook w:author=\"\xC3\x89lise\"/>"
-      // ...but not on the source of a move, nor under another attribute name.
+      // ...and on the source of a move, which is counted, but not under another attribute name.
       "<w:moveFrom w:id=\"5\" w:author=\"Mover\"/><w:ins w:id=\"6\" w:Author=\"Case\"/></w:p>");
   Authors authors;
   CollectRevisionAuthors(path, &authors);
   EXPECT_EQ(std::vector<std::string>(authors.begin(), authors.end()),
-            (std::vector<std::string>{"Ann", "Bob", "Shading & Co", "bob", "\xC3\x89lise"}));
+            (std::vector<std::string>{"Ann", "Bob", "Mover", "Shading & Co", "bob", "\xC3\x89lise"}));
   ExpectScansAgree(path);
 }
 
@@ -155,11 +155,11 @@ TEST_F(RevisionScanTest, WalksEveryWordPartAndOnlyThose) {
   }));
   Authors authors;
   CollectRevisionAuthors(path, &authors);
-  // The relationships part is visited (its name holds ".xml").
-  EXPECT_EQ(authors, (Authors{"Comment", "Header", "Note", "Rels"}));
+  // The relationships part is visited (its name holds ".xml"), a UTF-16 part read as its UTF-8 form.
+  EXPECT_EQ(authors, (Authors{"Comment", "Header", "Note", "Rels", "Wide"}));
   const RevisionStatistics s = ComputeRevisionStatistics(path);
-  EXPECT_EQ(s.insertions, 4);
-  EXPECT_EQ(s.total, 4);
+  EXPECT_EQ(s.insertions, 5);
+  EXPECT_EQ(s.total, 5);
   ExpectScansAgree(path);
 
   const std::string headerOnly = Write(DocxWith({{"word/header1.xml", Part("w:hdr", insBy("Header"))}}));

@@ -2,19 +2,50 @@
 
 #include <tinyxml2.h>
 
+#include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "analysis/properties_reader.h"
 #include "analysis/revision_vocabulary.h"
+#include "package/part_encoding.h"
 #include "package/xml_parsing.h"
+#include "xml/xml_tree_names.h"
 
 using tinyxml2::XMLElement;
 
 namespace {
 
+constexpr XmlName kAuthor = {XmlNamespace::kWordprocessing, "author"};
+constexpr XmlName kOriginalAuthor = {XmlNamespace::kWordprocessing, "originalAuthor"};
+
+// For a tag that comes without scopes: every prefix keeps its conventional meaning.
+const XmlNamespaceScopes kNoDeclarations;
+
 void ReadAuthors(const XMLElement* element, std::set<std::string>* authors) {
-  if (const char* author = element->Attribute("w:author")) authors->insert(author);
-  if (const char* original = element->Attribute("w:originalAuthor")) authors->insert(original);
+  if (const char* author = TreeAttribute(element, kAuthor)) authors->insert(author);
+  if (const char* original = TreeAttribute(element, kOriginalAuthor)) authors->insert(original);
+}
+
+// The roles of a tree's element, found by its namespace.
+unsigned TreeRevisionRoles(const XMLElement* element) {
+  const char* name = element->Name();
+  const char* colon = std::strchr(name, ':');
+  const char* local = colon ? colon + 1 : name;
+  const unsigned roles = RevisionRolesOfLocalName(local, std::strlen(local));
+  if (roles == kNone || TreeElementNamespace(element, XmlNamespace::kNone) != XmlNamespace::kWordprocessing) {
+    return kNone;
+  }
+  return roles;
+}
+
+// A formatting kind is keyed by the names as the format writes them, so
+// that a part under another prefix adds no kind of its own.
+std::string TreeKindName(const XMLElement* element) {
+  if (!element) return "noChild";
+  if (TreeElementNamespace(element, XmlNamespace::kNone) != XmlNamespace::kWordprocessing) return element->Name();
+  const char* colon = std::strchr(element->Name(), ':');
+  return std::string("w:") + (colon ? colon + 1 : element->Name());
 }
 
 // The three scans in one descent. Unlike the lone change detector it goes on
@@ -26,11 +57,14 @@ void VisitRevisionElements(const XMLElement* element, RevisionData* data, const 
     *stopped = true;
     return;
   }
-  const unsigned roles = RevisionRolesOf(element->Name());
+  const unsigned roles = TreeRevisionRoles(element);
   if (roles != kNone) {
     if (roles & kChange) data->hasTrackedChanges = true;
-    const XMLElement* first = element->FirstChildElement();
-    CountRevisionElement(element->Name(), first ? first->Name() : nullptr, roles, &data->statistics);
+    if (roles & kFormatting) {
+      AddFormattingKind(TreeKindName(element) + ":" + TreeKindName(element->FirstChildElement()), &data->statistics);
+    } else {
+      CountRevisionElement(element->Name(), nullptr, roles, &data->statistics);
+    }
     if (roles & kAuthorRead) ReadAuthors(element, &data->authors);
   }
   for (const XMLElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
@@ -38,10 +72,30 @@ void VisitRevisionElements(const XMLElement* element, RevisionData* data, const 
   }
 }
 
-void ResolvePendingKind(PartReading* r, const char* child, size_t childLength) {
+// The name of a tag as a formatting kind holds it (see TreeKindName).
+void AppendKindName(const XmlStartTag& tag, std::string* kind) {
+  const char* colon = static_cast<const char*>(std::memchr(tag.name, ':', tag.nameLength));
+  if (colon && tag.scopes &&
+      ResolveXmlPrefix(*tag.scopes, std::string_view(tag.name, static_cast<size_t>(colon - tag.name))) ==
+          XmlNamespace::kWordprocessing) {
+    *kind += "w:";
+    kind->append(colon + 1, static_cast<size_t>(tag.name + tag.nameLength - colon - 1));
+  } else if (!colon && tag.scopes && ResolveXmlPrefix(*tag.scopes, "") == XmlNamespace::kWordprocessing) {
+    *kind += "w:";
+    kind->append(tag.name, tag.nameLength);
+  } else {
+    kind->append(tag.name, tag.nameLength);
+  }
+}
+
+void ResolvePendingKind(PartReading* r, const XmlStartTag* child) {
   std::string kind = std::move(r->pendingKind);
   kind += ':';
-  kind.append(child, childLength);
+  if (child) {
+    AppendKindName(*child, &kind);
+  } else {
+    kind += "noChild";
+  }
   AddFormattingKind(std::move(kind), &r->revisions.statistics);
   r->kindPending = false;
   r->pendingKind.clear();
@@ -51,31 +105,31 @@ void FollowHiddenTextPath(PartReading* r, const XmlStartTag& tag) {
   if (tag.depth != r->chain + 1) return;
   switch (tag.depth) {
     case 1:
-      if (XmlNameIs(tag, "w:document")) r->chain = 1;
+      if (XmlTagIs(tag, {XmlNamespace::kWordprocessing, "document"})) r->chain = 1;
       break;
     case 2:
-      if (!r->bodySeen && XmlNameIs(tag, "w:body")) {
+      if (!r->bodySeen && XmlTagIs(tag, {XmlNamespace::kWordprocessing, "body"})) {
         r->bodySeen = true;
         r->chain = 2;
       }
       break;
     case 3:
-      if (XmlNameIs(tag, "w:p")) r->chain = 3;
+      if (XmlTagIs(tag, {XmlNamespace::kWordprocessing, "p"})) r->chain = 3;
       break;
     case 4:
-      if (XmlNameIs(tag, "w:r")) {
+      if (XmlTagIs(tag, {XmlNamespace::kWordprocessing, "r"})) {
         r->chain = 4;
         r->runPropertiesSeen = false;
       }
       break;
     case 5:
-      if (!r->runPropertiesSeen && XmlNameIs(tag, "w:rPr")) {
+      if (!r->runPropertiesSeen && XmlTagIs(tag, {XmlNamespace::kWordprocessing, "rPr"})) {
         r->runPropertiesSeen = true;
         r->chain = 5;
       }
       break;
     case 6:
-      if (XmlNameIs(tag, "w:vanish")) r->hiddenText = true;
+      if (XmlTagIs(tag, {XmlNamespace::kWordprocessing, "vanish"})) r->hiddenText = true;
       break;
     default:
       break;
@@ -85,8 +139,17 @@ void FollowHiddenTextPath(PartReading* r, const XmlStartTag& tag) {
 bool OnElementStart(void* context, const XmlStartTag& tag) {
   PartReading* r = static_cast<PartReading*>(context);
   if (r->stop && r->stop->load(std::memory_order_relaxed)) return false;
-  if (r->kindPending) ResolvePendingKind(r, tag.name, tag.nameLength);
-  const unsigned roles = RevisionRolesOf(tag.name, tag.nameLength);
+  if (r->kindPending) ResolvePendingKind(r, &tag);
+  // The local name first: only a name of the vocabulary has its prefix resolved.
+  const char* colon = static_cast<const char*>(std::memchr(tag.name, ':', tag.nameLength));
+  const char* local = colon ? colon + 1 : tag.name;
+  const size_t localLength = tag.nameLength - static_cast<size_t>(local - tag.name);
+  unsigned roles = RevisionRolesOfLocalName(local, localLength);
+  if (roles != kNone && ResolveXmlPrefix(tag.scopes ? *tag.scopes : kNoDeclarations,
+                                         std::string_view(tag.name, colon ? static_cast<size_t>(colon - tag.name)
+                                                                          : 0)) != XmlNamespace::kWordprocessing) {
+    roles = kNone;
+  }
   if (roles != kNone) {
     RevisionData& data = r->revisions;
     if (roles & kChange) data.hasTrackedChanges = true;
@@ -97,17 +160,19 @@ bool OnElementStart(void* context, const XmlStartTag& tag) {
     } else if (roles & kMove) {
       ++data.statistics.moves;
     } else if (roles & kFormatting) {
+      std::string kind;
+      AppendKindName(tag, &kind);
       if (tag.selfClosing) {
-        AddFormattingKind(std::string(tag.name, tag.nameLength) + ":noChild", &data.statistics);
+        AddFormattingKind(kind + ":noChild", &data.statistics);
       } else {
         r->kindPending = true;
-        r->pendingKind.assign(tag.name, tag.nameLength);
+        r->pendingKind = std::move(kind);
       }
     }
     if (roles & kAuthorRead) {
       std::string value;
-      if (FindXmlAttribute(tag, "w:author", &value)) data.authors.insert(value);
-      if (FindXmlAttribute(tag, "w:originalAuthor", &value)) data.authors.insert(value);
+      if (FindXmlAttributeNamed(tag, kAuthor, &value)) data.authors.insert(value);
+      if (FindXmlAttributeNamed(tag, kOriginalAuthor, &value)) data.authors.insert(value);
     }
   }
   if (r->wantHiddenText) FollowHiddenTextPath(r, tag);
@@ -116,7 +181,7 @@ bool OnElementStart(void* context, const XmlStartTag& tag) {
 
 void OnElementEnd(void* context, int depth) {
   PartReading* r = static_cast<PartReading*>(context);
-  if (r->kindPending) ResolvePendingKind(r, "noChild", 7);
+  if (r->kindPending) ResolvePendingKind(r, nullptr);
   if (depth == r->chain) r->chain = depth - 1;
 }
 
@@ -157,7 +222,14 @@ void AddPartRevisions(const RevisionData& part, RevisionData* total) {
   total->authors.insert(part.authors.begin(), part.authors.end());
 }
 
-PartOutcome ReadPartTree(const std::string& text, RevisionData* revisions, const std::atomic<bool>& stop) {
+PartOutcome ReadPartTree(const std::string& bytes, RevisionData* revisions, const std::atomic<bool>& stop) {
+  // A part stored as UTF-16 is read as its UTF-8 form.
+  std::string converted;
+  if (DetectPartEncoding(bytes) != PartEncoding::kUtf8OrLegacy) {
+    converted = bytes;
+    ConvertUtf16PartToUtf8(&converted);
+  }
+  const std::string& text = converted.empty() ? bytes : converted;
   tinyxml2::XMLDocument document;
   if (!IsWithinXmlBounds(text) || document.Parse(text.c_str()) != tinyxml2::XML_SUCCESS) {
     return PartOutcome::kNotParsed;

@@ -66,7 +66,8 @@ TEST_F(WordPartsWalkTest, AgreesWithTheTreeScansOnLargeAndUnusualParts) {
   const std::string paragraphs = RevisedParagraphs(6000);  // about 1 MB
   const std::string body = DocumentXml(paragraphs + kHidden);
   const std::string withoutDeclaration = body.substr(body.find("?>") + 2);
-  const std::string header = "<w:hdr xmlns:w=\"urn:w\">" + RevisedParagraphs(40) + "</w:hdr>";
+  const std::string header = "<w:hdr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">" +
+                             RevisedParagraphs(40) + "</w:hdr>";
   const struct {
     const char* name;
     FixtureEntries entries;

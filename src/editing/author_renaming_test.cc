@@ -21,6 +21,8 @@ AuthorRenaming Renaming(Pairs pairs, std::string all) {
   return renaming;
 }
 
+const std::string kW = "\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+
 TEST(AuthorRenamingTest, ReplacesOnlyAttributeValuesInStartTags) {
   const AuthorRenaming aliceToBob = Renaming({{"Alice", "Bob"}}, "");
   struct Case {
@@ -70,6 +72,15 @@ TEST(AuthorRenamingTest, ReplacesOnlyAttributeValuesInStartTags) {
        "<a w:author=\"Alice\"/><b w:author=\"Alice"},
       {"unterminated comment stops the scan", "<!-- <a w:author=\"Alice\"/>", aliceToBob,
        "<!-- <a w:author=\"Alice\"/>"},
+      {"another prefix bound to WordprocessingML", "<x:r xmlns:x=" + kW + "><x:ins x:author=\"Alice\"/></x:r>",
+       aliceToBob, "<x:r xmlns:x=" + kW + "><x:ins x:author=\"Bob\"/></x:r>"},
+      {"declared after the attribute, on the same tag", "<x:ins x:author=\"Alice\" xmlns:x=" + kW + "/>", aliceToBob,
+       "<x:ins x:author=\"Bob\" xmlns:x=" + kW + "/>"},
+      {"w: bound to another namespace, and back outside it",
+       "<w:r xmlns:w=\"urn:x\"><w:ins w:author=\"Alice\"/></w:r><w:ins w:author=\"Alice\"/>", aliceToBob,
+       "<w:r xmlns:w=\"urn:x\"><w:ins w:author=\"Alice\"/></w:r><w:ins w:author=\"Bob\"/>"},
+      {"an unprefixed attribute is in no namespace", "<ins xmlns=" + kW + " author=\"Alice\"/>", aliceToBob,
+       "<ins xmlns=" + kW + " author=\"Alice\"/>"},
   };
   for (const Case& c : cases) {
     std::string text = c.before;
@@ -97,9 +108,11 @@ TEST_F(AuthorPackageTest, RenamesInEveryWordPartAtOnce) {
       "<w:del w:id=\"2\" w:author=\"Eve\"><w:r><w:delText>y</w:delText></w:r></w:del>"
       "<w:r><w:t xml:space=\"preserve\"> w:author=\"Alice\"</w:t></w:r></w:p>");
   const std::string comments =
-      "<?xml version=\"1.0\"?>\n<w:comments xmlns:w=\"urn:w\"><w:comment w:id=\"0\" w:author=\"Dana\">"
+      "<?xml version=\"1.0\"?>\n<w:comments "
+      "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:comment w:id=\"0\" "
+      "w:author=\"Dana\">"
       "<w:p/></w:comment><w:comment w:id=\"1\" w:author='Alice' w:originalAuthor=\"Alice\"/></w:comments>";
-  const std::string styles = "<w:styles xmlns:w=\"urn:w\"/>";
+  const std::string styles = "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"/>";
   std::string path = dir_.File("doc.docx");
   ASSERT_TRUE(WriteDocx(path, DocxWith({{"word/document.xml", document},
                                         {"word/comments.xml", comments},
@@ -115,7 +128,9 @@ TEST_F(AuthorPackageTest, RenamesInEveryWordPartAtOnce) {
   expectedDocument.replace(expectedDocument.find("\"Alice\""), 7, "\"Bob\"");
   EXPECT_EQ(PartOf(path, "word/document.xml"), expectedDocument);
   EXPECT_EQ(PartOf(path, "word/comments.xml"),
-            "<?xml version=\"1.0\"?>\n<w:comments xmlns:w=\"urn:w\"><w:comment w:id=\"0\" w:author=\"D &amp; D\">"
+            "<?xml version=\"1.0\"?>\n<w:comments "
+            "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:comment w:id=\"0\" "
+            "w:author=\"D &amp; D\">"
             "<w:p/></w:comment><w:comment w:id=\"1\" w:author='Bob' w:originalAuthor=\"Bob\"/></w:comments>");
   EXPECT_EQ(PartOf(path, "word/styles.xml"), styles);
   // Outside "word/" nothing is touched; the entry list stays as it was.
@@ -155,7 +170,9 @@ TEST_F(AuthorPackageTest, PeoplePartIsRenamedWithTheChanges) {
   const std::string document = DocumentXml(
       "<w:p><w:ins w:id=\"1\" w:author=\"Alice\" w:date=\"2020-01-01T00:00:00Z\"><w:r><w:t>x</w:t></w:r></w:ins>"
       "<w:del w:id=\"2\" w:author=\"Eve\"><w:r><w:delText>y</w:delText></w:r></w:del></w:p>");
-  const std::string comments = "<w:comments xmlns:w=\"urn:w\"><w:comment w:id=\"0\" w:author=\"Alice\"/></w:comments>";
+  const std::string comments =
+      "<w:comments xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:comment w:id=\"0\" "
+      "w:author=\"Alice\"/></w:comments>";
   const std::string path = dir_.File("people.docx");
   ASSERT_TRUE(WriteDocx(path, DocxWith({{"word/document.xml", document},
                                         {"word/comments.xml", comments},

@@ -6,12 +6,15 @@
 #include "analysis/properties_reader.h"
 #include "editing/property_writer.h"
 #include "package/package_reader.h"
+#include "package/part_encoding.h"
 
 namespace {
 
 // Splice and stage: the caller has read the part's text.
 ChangeResult StageInto(StagedPackage* package, const char* entry, const char* element, const std::string& value,
                        std::string* text) {
+  // A part stored as UTF-16 goes back as UTF-8, its declaration saying so.
+  MakeEditablePartText(text);
   if (!SetPartElementText(text, entry, element, value)) return ChangeResult::kFailed;
   StagePart(package, entry, std::move(*text));
   return ChangeResult::kStaged;

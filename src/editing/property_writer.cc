@@ -4,89 +4,109 @@
 
 #include "editing/xml_escaping.h"
 #include "xml/xml_scanner.h"
+#include "xml/xml_scoped_lookup.h"
 
 namespace {
 
-struct KnownNamespace {
-  const char* prefix;
-  const char* name;
+// The extended properties part names its elements without a prefix; one
+// written without declaring its default namespace is read as that one.
+constexpr XmlNamespace kAppDefault = XmlNamespace::kExtendedProperties;
+
+struct PropertyPart {
+  std::vector<XmlName> rootNames;
+  XmlNamespace undeclaredDefault;
 };
 
-// The bindings a core properties part declares for the prefixes of the
-// elements we may add to it.
-constexpr KnownNamespace kKnownNamespaces[] = {
-    {"dc", "http://purl.org/dc/elements/1.1/"},
-    {"cp", "http://schemas.openxmlformats.org/package/2006/metadata/core-properties"},
-    {"dcterms", "http://purl.org/dc/terms/"},
-};
-
-const std::vector<std::string>* RootNamesOf(const std::string& entryName) {
-  static const std::vector<std::string> core = {"cp:coreProperties", "coreProperties"};
-  static const std::vector<std::string> app = {"Properties"};
+const PropertyPart* PropertyPartOf(const std::string& entryName) {
+  // An unprefixed core root without a namespace was always taken as well.
+  static const PropertyPart core = {
+      {{XmlNamespace::kCoreProperties, "coreProperties"}, {XmlNamespace::kNone, "coreProperties"}},
+      XmlNamespace::kNone};
+  static const PropertyPart app = {{{XmlNamespace::kExtendedProperties, "Properties"}}, kAppDefault};
   if (entryName == "docProps/core.xml") return &core;
   if (entryName == "docProps/app.xml") return &app;
   return nullptr;
 }
 
-const char* NamespaceOfPrefix(const std::string& prefix) {
-  for (const KnownNamespace& known : kKnownNamespaces) {
-    if (prefix == known.prefix) return known.name;
-  }
-  return nullptr;
+// The element as written in its start tag, for its new end tag.
+std::string WrittenName(const std::string& text, const XmlElementSpan& element) {
+  XmlToken tag;
+  if (!ReadXmlToken(text, element.start, &tag)) return "";
+  return text.substr(tag.nameStart, tag.nameEnd - tag.nameStart);
 }
 
-// Adds xmlns:prefix to the root's start tag unless it is already declared
-// there; returns the length inserted. A new element with an undeclared
-// prefix would make the part unreadable for every XML reader.
-size_t DeclarePrefixOnRoot(std::string* text, const XmlElementSpan& root, const std::string& prefix,
-                           const char* namespaceName) {
-  const std::string attribute = "xmlns:" + prefix;
-  XmlToken tag;
-  std::vector<XmlAttribute> attributes;
-  if (!ReadXmlToken(*text, root.start, &tag, &attributes)) return 0;
-  for (const XmlAttribute& existing : attributes) {
-    if (text->compare(existing.nameStart, existing.nameEnd - existing.nameStart, attribute) == 0) return 0;
+// Puts the escaped value into the element found, in place: a self-closing
+// element gets content and an end tag, other content is replaced whole
+// (comments and CDATA sections among it included).
+void ReplaceContent(std::string* text, const XmlElementSpan& element, const std::string& escaped,
+                    const std::string& writtenName) {
+  if (element.selfClosing) {
+    // Blanks and attributes before the "/" stay in the start tag.
+    const size_t slash = text->rfind('/', element.end - 1);
+    text->replace(slash, element.end - slash, ">" + escaped + "</" + writtenName + ">");
+  } else {
+    text->replace(element.contentStart, element.contentEnd - element.contentStart, escaped);
   }
-  const std::string declaration = " " + attribute + "=\"" + EscapeXmlAttribute(namespaceName, '"') + "\"";
-  text->insert(root.nameEnd, declaration);
-  return declaration.size();
+}
+
+// A new element under the prefix the root's scope binds to its namespace,
+// or declaring the conventional one itself: the root's start tag and every
+// other byte stay as they are.
+std::string NewElement(const XmlNamespaceScopes& scopes, XmlName name, const std::string& escaped) {
+  std::string prefix;
+  std::string declaration;
+  if (!FindPrefixFor(scopes, name.space, true, &prefix)) {
+    prefix = ConventionalPrefixOf(name.space);
+    declaration = std::string(" xmlns") + (prefix.empty() ? "" : ":" + prefix) + "=\"" +
+                  EscapeXmlAttribute(UriOfNamespace(name.space), '"') + "\"";
+  }
+  const std::string qualified = prefix.empty() ? std::string(name.local) : prefix + ":" + name.local;
+  return "<" + qualified + declaration + ">" + escaped + "</" + qualified + ">";
+}
+
+// A name under a prefix of no namespace we know: found and added as written.
+bool SetLiteralElementText(std::string* text, const XmlElementSpan& root, const std::string& name,
+                           const std::string& escaped) {
+  XmlElementSpan element;
+  switch (FindXmlElement(*text, {name}, root.contentStart, root.contentEnd, &element)) {
+    case XmlSearch::kFailed:
+      return false;
+    case XmlSearch::kFound:
+      ReplaceContent(text, element, escaped, name);
+      return true;
+    case XmlSearch::kAbsent:
+      break;
+  }
+  text->insert(root.contentEnd, "<" + name + ">" + escaped + "</" + name + ">");
+  return true;
 }
 
 }  // namespace
 
 bool SetPartElementText(std::string* text, const std::string& entryName, const std::string& name,
                         const std::string& value) {
-  const std::vector<std::string>* rootNames = RootNamesOf(entryName);
-  if (!rootNames) return false;
+  const PropertyPart* part = PropertyPartOf(entryName);
+  if (!part) return false;
+  XmlNamespaceScopes scopes;
+  scopes.undeclaredDefault = part->undeclaredDefault;
   XmlElementSpan root;
-  if (FindXmlRoot(*text, *rootNames, &root) != XmlSearch::kFound || root.selfClosing) return false;
+  if (FindXmlRootNamed(*text, part->rootNames, &scopes, &root) != XmlSearch::kFound || root.selfClosing) return false;
   const std::string escaped = EscapeXmlText(value);
 
+  bool known = false;
+  const XmlName wanted = ConventionalName(name.c_str(), kAppDefault, &known);
+  if (!known) return SetLiteralElementText(text, root, name, escaped);
+
   XmlElementSpan element;
-  switch (FindXmlElement(*text, {name}, root.contentStart, root.contentEnd, &element)) {
+  switch (FindXmlElementNamed(*text, {wanted}, root.contentStart, root.contentEnd, scopes, 1, &element)) {
     case XmlSearch::kFailed:
       return false;
     case XmlSearch::kFound:
-      if (element.selfClosing) {
-        // Blanks and attributes before the "/" stay in the start tag.
-        const size_t slash = text->rfind('/', element.end - 1);
-        text->replace(slash, element.end - slash, ">" + escaped + "</" + name + ">");
-      } else {
-        text->replace(element.contentStart, element.contentEnd - element.contentStart, escaped);
-      }
+      ReplaceContent(text, element, escaped, WrittenName(*text, element));
       return true;
     case XmlSearch::kAbsent:
       break;
   }
-
-  size_t contentEnd = root.contentEnd;
-  const size_t colon = name.find(':');
-  if (colon != std::string::npos) {
-    const std::string prefix = name.substr(0, colon);
-    if (const char* namespaceName = NamespaceOfPrefix(prefix)) {
-      contentEnd += DeclarePrefixOnRoot(text, root, prefix, namespaceName);
-    }
-  }
-  text->insert(contentEnd, "<" + name + ">" + escaped + "</" + name + ">");
+  text->insert(root.contentEnd, NewElement(scopes, wanted, escaped));
   return true;
 }

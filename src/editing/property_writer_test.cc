@@ -66,25 +66,42 @@ TEST(PropertyWriterTest, SplicesOnlyTheElement) {
   }
 }
 
-TEST(PropertyWriterTest, DeclaresKnownPrefixesOnTheRoot) {
+TEST(PropertyWriterTest, NewElementsTakeABoundPrefixOrDeclareOne) {
+  const std::string cp = "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\"";
+  const std::string dc = "\"http://purl.org/dc/elements/1.1/\"";
+  const std::string ep = "\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\"";
   const Case cases[] = {
-      {"dc declared right after the root's name", kCore,
-       "<cp:coreProperties\n xmlns:cp=\"urn:cp\"></cp:coreProperties>", "dc:subject", "S",
-       "<cp:coreProperties xmlns:dc=\"http://purl.org/dc/elements/1.1/\"\n xmlns:cp=\"urn:cp\">"
-       "<dc:subject>S</dc:subject></cp:coreProperties>"},
-      {"dcterms declared, no type attribute", kCore, "<cp:coreProperties xmlns:cp=\"urn:cp\"></cp:coreProperties>",
+      {"dc declared on the new element, the root untouched", kCore,
+       "<cp:coreProperties\n " + cp + "></cp:coreProperties>", "dc:subject", "S",
+       "<cp:coreProperties\n " + cp + "><dc:subject xmlns:dc=" + dc + ">S</dc:subject></cp:coreProperties>"},
+      {"dcterms declared, no type attribute", kCore, "<cp:coreProperties " + cp + "></cp:coreProperties>",
        "dcterms:created", "2020-01-01T00:00:00Z",
-       "<cp:coreProperties xmlns:dcterms=\"http://purl.org/dc/terms/\" xmlns:cp=\"urn:cp\">"
-       "<dcterms:created>2020-01-01T00:00:00Z</dcterms:created></cp:coreProperties>"},
-      {"cp declared on an unprefixed root", kCore, "<coreProperties></coreProperties>", "cp:revision", "3",
-       "<coreProperties "
-       "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\">"
-       "<cp:revision>3</cp:revision></coreProperties>"},
-      {"blanks around = still declare", kCore, "<coreProperties xmlns:dc = \"u\"></coreProperties>", "dc:title", "T",
-       "<coreProperties xmlns:dc = \"u\"><dc:title>T</dc:title></coreProperties>"},
-      {"a longer prefix does not declare", kCore, "<coreProperties xmlns:dcx=\"u\"></coreProperties>", "dc:title", "T",
-       "<coreProperties xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcx=\"u\"><dc:title>T</dc:title>"
+       "<cp:coreProperties " + cp +
+           "><dcterms:created xmlns:dcterms=\"http://purl.org/dc/terms/\">2020-01-01T00:00:00Z</dcterms:created>"
+           "</cp:coreProperties>"},
+      {"cp declared on the new element under an unprefixed root", kCore, "<coreProperties></coreProperties>",
+       "cp:revision", "3",
+       "<coreProperties><cp:revision "
+       "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\">3</cp:revision>"
        "</coreProperties>"},
+      {"blanks around = still bind", kCore, "<coreProperties xmlns:dc = " + dc + "></coreProperties>", "dc:title", "T",
+       "<coreProperties xmlns:dc = " + dc + "><dc:title>T</dc:title></coreProperties>"},
+      {"another prefix bound on the root is used", kCore, "<coreProperties xmlns:dcx=" + dc + "></coreProperties>",
+       "dc:title", "T", "<coreProperties xmlns:dcx=" + dc + "><dcx:title>T</dcx:title></coreProperties>"},
+      {"dc bound to another namespace: declared again on the element", kCore,
+       "<coreProperties xmlns:dc=\"u\"><dc:title>x</dc:title></coreProperties>", "dc:title", "T",
+       "<coreProperties xmlns:dc=\"u\"><dc:title>x</dc:title><dc:title xmlns:dc=" + dc +
+           ">T</dc:title></coreProperties>"},
+      {"unprefixed in the extended properties' default namespace", kApp, "<Properties xmlns=" + ep + "></Properties>",
+       "Company", "C", "<Properties xmlns=" + ep + "><Company>C</Company></Properties>"},
+      {"prefixed extended properties: the part's prefix", kApp, "<ep:Properties xmlns:ep=" + ep + "></ep:Properties>",
+       "Company", "C", "<ep:Properties xmlns:ep=" + ep + "><ep:Company>C</ep:Company></ep:Properties>"},
+      {"extended properties under a foreign default: declared", kApp,
+       "<ep:Properties xmlns:ep=" + ep + " xmlns=\"urn:x\"></ep:Properties>", "Company", "C",
+       "<ep:Properties xmlns:ep=" + ep + " xmlns=\"urn:x\"><ep:Company>C</ep:Company></ep:Properties>"},
+      {"a self-closing element under another prefix gets its own end tag", kApp,
+       "<ep:Properties xmlns:ep=" + ep + "><ep:Company/></ep:Properties>", "Company", "C",
+       "<ep:Properties xmlns:ep=" + ep + "><ep:Company>C</ep:Company></ep:Properties>"},
       {"unknown prefix: no declaration", kCore, "<coreProperties></coreProperties>", "foo:bar", "v",
        "<coreProperties><foo:bar>v</foo:bar></coreProperties>"},
   };
@@ -97,8 +114,10 @@ TEST(PropertyWriterTest, DeclaresKnownPrefixesOnTheRoot) {
 
 TEST(PropertyWriterTest, FailsWithoutARootAndLeavesTheText) {
   const Case cases[] = {
-      {"prefixed extended root is not found", kApp, "<ep:Properties><Company>A</Company></ep:Properties>", "Company",
-       "B", ""},
+      {"extended root under an undeclared prefix is not found", kApp,
+       "<ep:Properties><Company>A</Company></ep:Properties>", "Company", "B", ""},
+      {"core root in another namespace is not found", kCore,
+       "<cp:coreProperties xmlns:cp=\"urn:cp\"><dc:title>x</dc:title></cp:coreProperties>", "dc:title", "T", ""},
       {"self-closing root", kCore, "<cp:coreProperties/>", "dc:title", "T", ""},
       {"root without end tag", kCore, "<cp:coreProperties><dc:title>x</dc:title>", "dc:title", "T", ""},
       {"unterminated comment before the element", kCore,

@@ -6,6 +6,7 @@
 #include "editing/settings_patcher.h"
 #include "editing/xml_escaping.h"
 #include "package/package_reader.h"
+#include "package/part_encoding.h"
 #include "platform/platform.h"
 #include "text/secret_wiping.h"
 
@@ -155,23 +156,37 @@ bool ComputeProtectionHash(const std::u16string& password, ProtectionHash* out) 
   return !out->hash.empty();
 }
 
-std::string BuildProtectionElement(const std::string& editValue, const ProtectionHash& hash) {
-  std::string element =
-      "<w:documentProtection w:edit=\"" + EscapeXmlAttribute(editValue, '"') + "\" w:enforcement=\"1\"";
+namespace {
+
+// The protection element's attributes by local name, in the order Word writes them.
+std::vector<std::pair<std::string, std::string>> ProtectionAttributes(const std::string& editValue,
+                                                                      const ProtectionHash& hash) {
+  std::vector<std::pair<std::string, std::string>> attributes = {{"edit", editValue}, {"enforcement", "1"}};
   if (!hash.hash.empty()) {
-    element +=
-        " w:cryptProviderType=\"rsaAES\" w:cryptAlgorithmClass=\"hash\" w:cryptAlgorithmType=\"typeAny\""
-        " w:cryptAlgorithmSid=\"14\" w:cryptSpinCount=\"100000\" w:hash=\"" +
-        EscapeXmlAttribute(hash.hash, '"') + "\" w:salt=\"" + EscapeXmlAttribute(hash.salt, '"') + "\"";
+    attributes.insert(attributes.end(), {{"cryptProviderType", "rsaAES"},
+                                         {"cryptAlgorithmClass", "hash"},
+                                         {"cryptAlgorithmType", "typeAny"},
+                                         {"cryptAlgorithmSid", "14"},
+                                         {"cryptSpinCount", "100000"},
+                                         {"hash", hash.hash},
+                                         {"salt", hash.salt}});
   }
-  element += "/>";
-  return element;
+  return attributes;
+}
+
+}  // namespace
+
+std::string BuildProtectionElement(const std::string& editValue, const ProtectionHash& hash) {
+  std::string element;
+  for (const auto& [name, value] : ProtectionAttributes(editValue, hash)) {
+    element += " w:" + name + "=\"" + EscapeXmlAttribute(value, '"') + "\"";
+  }
+  return "<w:documentProtection" + element + "/>";
 }
 
 bool StageDocumentProtection(StagedPackage* package, const std::string& kind, const ProtectionHash& hash) {
-  const std::vector<std::string> names = {"w:documentProtection", "documentProtection"};
   const bool remove = kind == kNoProtection;
-  std::string element;
+  std::vector<std::pair<std::string, std::string>> attributes;
   if (!remove) {
     const char* editValue = nullptr;
     for (const ProtectionKind& known : kProtectionKinds) {
@@ -181,13 +196,13 @@ bool StageDocumentProtection(StagedPackage* package, const std::string& kind, co
       }
     }
     if (!editValue) return false;
-    element = BuildProtectionElement(editValue, hash);
+    attributes = ProtectionAttributes(editValue, hash);
   }
-
   std::string text;
   if (!ReadStagedEntry(*package, kSettingsEntry, &text)) return false;
+  MakeEditablePartText(&text);
   // Removing an absent element still succeeds and rewrites the package.
-  if (!PatchSettingsElement(&text, names, "w:documentProtection", element, !remove)) return false;
+  if (!PatchWordSettingsElement(&text, "documentProtection", attributes, !remove)) return false;
   StagePart(package, kSettingsEntry, std::move(text));
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "editing/protection.h"
 #include "editing/settings_test_fixture.h"
 #include "package/package_reader.h"
 #include "support/docx_fixture.h"
@@ -118,7 +119,66 @@ TEST(SettingsPatcherTest, PatchReplacesRemovesInserts) {
   EXPECT_EQ(other, "<w:document><w:trackRevisions/></w:document>");
 }
 
+TEST(SettingsPatcherTest, WordSettingsAreFoundAndWrittenByNamespace) {
+  const std::string w = "\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+  const std::string strict = "\"http://purl.oclc.org/ooxml/wordprocessingml/main\"";
+  struct Case {
+    const char* label;
+    std::string before;
+    bool set;
+    std::string after;
+  } cases[] = {
+      {"x: prefix: replaced in place under it",
+       "<x:settings xmlns:x=" + w + "><x:zoom/><x:trackRevisions x:val=\"false\"/><x:x/></x:settings>", true,
+       "<x:settings xmlns:x=" + w + "><x:zoom/><x:trackRevisions x:val=\"true\"/><x:x/></x:settings>"},
+      {"x: prefix: inserted in schema order", "<x:settings xmlns:x=" + w + "><x:zoom/><x:proofState/></x:settings>",
+       true, "<x:settings xmlns:x=" + w + "><x:zoom/><x:trackRevisions x:val=\"true\"/><x:proofState/></x:settings>"},
+      {"default namespace: w declared on the new element", "<settings xmlns=" + w + "><zoom/></settings>", true,
+       "<settings xmlns=" + w + "><zoom/><w:trackRevisions xmlns:w=" + w + " w:val=\"true\"/></settings>"},
+      {"strict namespace under w:", "<w:settings xmlns:w=" + strict + "><w:trackRevisions/></w:settings>", false,
+       "<w:settings xmlns:w=" + strict + "></w:settings>"},
+      {"declared on the element itself: removed",
+       "<w:settings xmlns:w=" + w + "><y:trackRevisions xmlns:y=" + w + "/></w:settings>", false,
+       "<w:settings xmlns:w=" + w + "></w:settings>"},
+      {"same local name in another namespace stays; unlisted, it follows the new one",
+       "<w:settings xmlns:w=" + w + "><o:trackRevisions xmlns:o=\"urn:o\"/></w:settings>", true,
+       "<w:settings xmlns:w=" + w +
+           "><w:trackRevisions w:val=\"true\"/><o:trackRevisions xmlns:o=\"urn:o\"/>"
+           "</w:settings>"},
+      {"w: rebound inside a child does not hide the root's binding",
+       "<w:settings xmlns:w=" + w + "><w:zoom xmlns:w=\"urn:x\"><w:trackRevisions/></w:zoom></w:settings>", true,
+       "<w:settings xmlns:w=" + w +
+           "><w:trackRevisions w:val=\"true\"/><w:zoom xmlns:w=\"urn:x\">"
+           "<w:trackRevisions/></w:zoom></w:settings>"},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.before;
+    EXPECT_TRUE(PatchWordSettingsElement(&text, "trackRevisions", {{"val", "true"}}, c.set)) << c.label;
+    EXPECT_EQ(text, c.after) << c.label;
+  }
+  // A root whose w: names another namespace is no settings root.
+  std::string other = "<w:settings xmlns:w=\"urn:x\"><w:trackRevisions/></w:settings>";
+  EXPECT_FALSE(PatchWordSettingsElement(&other, "trackRevisions", {{"val", "true"}}, true));
+  EXPECT_EQ(other, "<w:settings xmlns:w=\"urn:x\"><w:trackRevisions/></w:settings>");
+}
+
 // ------------------------------------------------------------ on packages
+
+TEST_F(SettingsPackageTest, ProtectionUnderAnotherPrefixIsChangedInPlace) {
+  const std::string w = "\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+  std::string path = Write("<x:settings xmlns:x=" + w +
+                           "><x:zoom/><x:documentProtection x:edit=\"forms\" "
+                           "x:enforcement=\"1\"/><x:defaultTabStop x:val=\"720\"/></x:settings>");
+  ASSERT_TRUE(SetDocumentProtection(path, "Read-only", ProtectionHash()));
+  EXPECT_EQ(SettingsOf(path), "<x:settings xmlns:x=" + w +
+                                  "><x:zoom/><x:documentProtection x:edit=\"readOnly\" x:enforcement=\"1\"/>"
+                                  "<x:defaultTabStop x:val=\"720\"/></x:settings>");
+  ASSERT_TRUE(SetSettingsSwitch(path, "trackRevisions", true));
+  ASSERT_TRUE(SetDocumentProtection(path, "No protection", ProtectionHash()));
+  EXPECT_EQ(SettingsOf(path), "<x:settings xmlns:x=" + w +
+                                  "><x:zoom/><x:trackRevisions x:val=\"true\"/><x:defaultTabStop x:val=\"720\"/>"
+                                  "</x:settings>");
+}
 
 TEST_F(SettingsPackageTest, SwitchOnAndOff) {
   const std::string before = Settings("\n  <w:zoom w:percent=\"100\"/>\n  <w:proofState w:spelling=\"clean\"/>\n");

@@ -11,6 +11,7 @@
 
 #include "package/package_archive_data.h"
 #include "package/package_reader_for_tests.h"
+#include "package/part_encoding.h"
 #include "package/stored_entry_names.h"
 #include "package/xml_parsing.h"
 #include "platform/platform.h"
@@ -229,6 +230,9 @@ bool ReadPackagePartText(const std::string& path, const char* entryName, std::st
 
 void NormalizePartText(const char* entryName, std::string* text) {
   if (!entryName || !text || !IsNormalizedEntry(entryName)) return;
+  // UTF-16 first: its declaration then names an encoding that is not UTF-8
+  // and is replaced below, as for every other part.
+  ConvertUtf16PartToUtf8(text);
 
   if (!HasUtf8Form(*text)) {
     std::string converted = ConvertAnsiToUtf8(*text);

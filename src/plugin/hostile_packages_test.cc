@@ -811,9 +811,9 @@ std::string DeclaredUtf16(const std::string& part) {
   return text;
 }
 
-TEST(HostilePackages, Utf16PartsReadAsUnreadable) {
-  // tinyxml2 reads UTF-8 only and stops at the first NUL byte, which every
-  // UTF-16 text of ASCII holds: such parts give nothing, never garbage.
+TEST(HostilePackages, Utf16PartsReadLikeTheirUtf8Form) {
+  // XML allows UTF-16 in either byte order, told by a byte order mark or by
+  // the declaration's first characters: such parts read as their UTF-8 form.
   TempDir dir;
   const std::string path = dir.File("wide.docx");
   const struct {
@@ -823,19 +823,19 @@ TEST(HostilePackages, Utf16PartsReadAsUnreadable) {
   } cases[] = {
       {"little-endian core properties",
        {{kCorePropertiesEntry, Utf16(DeclaredUtf16(SoundCore()), false)}},
-       Join({kAppValues, kSettingsValues, kDocumentValues})},
+       Join({kCoreValues, kAppValues, kSettingsValues, kDocumentValues})},
       {"big-endian core properties",
        {{kCorePropertiesEntry, Utf16(DeclaredUtf16(SoundCore()), true)}},
-       Join({kAppValues, kSettingsValues, kDocumentValues})},
+       Join({kCoreValues, kAppValues, kSettingsValues, kDocumentValues})},
       {"core properties without a byte order mark",
        {{kCorePropertiesEntry, Utf16(DeclaredUtf16(SoundCore()), false).substr(2)}},
-       Join({kAppValues, kSettingsValues, kDocumentValues})},
+       Join({kCoreValues, kAppValues, kSettingsValues, kDocumentValues})},
       {"little-endian main document",
        {{kDocumentEntry, Utf16(DeclaredUtf16(SoundDocument()), false)}},
-       Join({kCoreValues, kAppValues, kSettingsValues})},
+       Join({kCoreValues, kAppValues, kSettingsValues, kDocumentValues})},
       {"big-endian main document",
        {{kDocumentEntry, Utf16(DeclaredUtf16(SoundDocument()), true)}},
-       Join({kCoreValues, kAppValues, kSettingsValues})},
+       Join({kCoreValues, kAppValues, kSettingsValues, kDocumentValues})},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(WriteDocx(path, SoundEntriesWith(c.parts)));

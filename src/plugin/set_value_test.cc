@@ -417,7 +417,9 @@ TEST_F(SetValueTest, ProtectionKindsAndPasswords) {
 TEST_F(SetValueTest, RenamesAuthors) {
   const std::string document =
       DocumentXml("<w:p><w:ins w:id=\"1\" w:author=\"Alice\"><w:r><w:t>a</w:t></w:r></w:ins></w:p>");
-  const std::string comments = "<w:comments xmlns:w=\"urn:w\"><w:comment w:id=\"0\" w:author=\"Dana\"/></w:comments>";
+  const std::string comments =
+      "<w:comments xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:comment w:id=\"0\" "
+      "w:author=\"Dana\"/></w:comments>";
   ASSERT_TRUE(WriteDocx(path_, DocxWith({{"word/document.xml", document}, {"word/comments.xml", comments}})));
 
   const std::string bytes = ReadFileBytes(path_);

@@ -59,6 +59,12 @@ const char* Find(const char* p, const char* end, const char* token, size_t lengt
 
 enum class TagRead { kComplete, kIncomplete, kInvalid };
 
+// A namespace declaration among a start tag's attributes, value as written.
+struct Declaration {
+  Span name;
+  Span value;
+};
+
 // A start tag naming an attribute twice is an error for tinyxml2. Sorted
 // rather than compared pairwise: a tag of a hundred thousand attributes took
 // minutes that way, and again for every piece it spanned.
@@ -74,12 +80,14 @@ bool HasRepeatedName(std::vector<Span>* names) {
 
 // Reads a start tag from p (at its name) up to and including ">" or "/>".
 // kIncomplete when the piece ends inside it.
-TagRead ReadStartTag(const char* p, const char* end, std::vector<Span>* names, XmlStartTag* tag, const char** after) {
+TagRead ReadStartTag(const char* p, const char* end, std::vector<Span>* names, std::vector<Declaration>* declarations,
+                     XmlStartTag* tag, const char** after) {
   tag->name = p;
   p = SkipName(p, end);
   if (p >= end) return TagRead::kIncomplete;
   tag->nameLength = static_cast<size_t>(p - tag->name);
   names->clear();
+  declarations->clear();
   tag->attributes = p;
   for (;;) {
     p = SkipSpace(p, end);
@@ -97,6 +105,9 @@ TagRead ReadStartTag(const char* p, const char* end, std::vector<Span>* names, X
       if (*p != '"' && *p != '\'') return TagRead::kInvalid;
       const void* close = std::memchr(p + 1, *p, static_cast<size_t>(end - p - 1));
       if (!close) return TagRead::kIncomplete;
+      if (*name == 'x' && IsNamespaceDeclaration(std::string_view(name, attribute.size))) {
+        declarations->push_back({attribute, {p + 1, static_cast<size_t>(static_cast<const char*>(close) - p - 1)}});
+      }
       p = static_cast<const char*>(close) + 1;
       names->push_back(attribute);
     } else if (*p == '>') {
@@ -121,15 +132,23 @@ TagRead ReadStartTag(const char* p, const char* end, std::vector<Span>* names, X
 
 // Reports a start tag and opens its element (or closes it at once).
 // False when the element is too deep for the plain form.
-bool OpenElement(XmlScanState* state, XmlStartTag* tag, const XmlElementHandlers& handlers, bool* ended) {
+bool OpenElement(XmlScanState* state, XmlStartTag* tag, const std::vector<Declaration>& declarations,
+                 const XmlElementHandlers& handlers, bool* ended) {
   tag->depth = static_cast<int>(state->openLengths.size()) + 1;
   if (tag->depth >= kDeepestPlainElement) return false;
+  // A tag's own declarations hold for its own names, whatever their order.
+  for (const Declaration& declaration : declarations) {
+    DeclareXmlNamespace(&state->scopes, std::string_view(declaration.name.data, declaration.name.size),
+                        std::string_view(declaration.value.data, declaration.value.size), tag->depth);
+  }
+  tag->scopes = &state->scopes;
   if (!handlers.start(handlers.context, *tag)) {
     *ended = true;
     return true;
   }
   if (tag->selfClosing) {
     handlers.end(handlers.context, tag->depth);
+    EndXmlNamespaceScope(&state->scopes, tag->depth);
   } else {
     state->openNames.append(tag->name, tag->nameLength);
     state->openLengths.push_back(tag->nameLength);
@@ -209,6 +228,7 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
   const char* p = data;
   const char* end = data + size;
   std::vector<Span> attributeNames;
+  std::vector<Declaration> declarations;
   // The piece ends inside a construct that starts at `from`: read it again
   // with the next piece, or, at the end of the text, leave the text undecided.
   auto needMore = [&](const char* from) {
@@ -255,7 +275,7 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
         if (state->rootSeen || p + 1 >= end || !IsNameStart(p[1])) return XmlScanOutcome::kUndecided;
         XmlStartTag tag;
         const char* after = nullptr;
-        switch (ReadStartTag(p + 1, end, &attributeNames, &tag, &after)) {
+        switch (ReadStartTag(p + 1, end, &attributeNames, &declarations, &tag, &after)) {
           case TagRead::kIncomplete:
             return needMore(p);
           case TagRead::kInvalid:
@@ -266,7 +286,7 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
         state->onlyDeclarations = false;
         state->rootSeen = true;
         bool ended = false;
-        if (!OpenElement(state, &tag, handlers, &ended)) return XmlScanOutcome::kUndecided;
+        if (!OpenElement(state, &tag, declarations, handlers, &ended)) return XmlScanOutcome::kUndecided;
         if (ended) return XmlScanOutcome::kEnded;
         p = after;
         continue;
@@ -309,6 +329,7 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
           state->openNames.resize(state->openNames.size() - topLength);
           state->openLengths.pop_back();
           handlers.end(handlers.context, depth);
+          EndXmlNamespaceScope(&state->scopes, depth);
           if (state->openLengths.empty()) state->place = Place::kDocument;
           p = q + 1;
           continue;
@@ -330,7 +351,7 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
         if (!IsNameStart(*q)) return XmlScanOutcome::kUndecided;
         XmlStartTag tag;
         const char* after = nullptr;
-        switch (ReadStartTag(q, end, &attributeNames, &tag, &after)) {
+        switch (ReadStartTag(q, end, &attributeNames, &declarations, &tag, &after)) {
           case TagRead::kIncomplete:
             return needMore(lt);
           case TagRead::kInvalid:
@@ -339,7 +360,7 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
             break;
         }
         bool ended = false;
-        if (!OpenElement(state, &tag, handlers, &ended)) return XmlScanOutcome::kUndecided;
+        if (!OpenElement(state, &tag, declarations, handlers, &ended)) return XmlScanOutcome::kUndecided;
         if (ended) return XmlScanOutcome::kEnded;
         p = after;
         continue;
@@ -348,8 +369,11 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
   }
 }
 
-bool FindXmlAttribute(const XmlStartTag& tag, const char* name, std::string* value) {
-  const size_t nameLength = std::strlen(name);
+namespace {
+
+// The first attribute of the tag whose name `matches`, decoded.
+template <typename Matches>
+bool FindMatchingAttribute(const XmlStartTag& tag, Matches matches, std::string* value) {
   const char* p = tag.attributes;
   const char* end = tag.attributes + tag.attributesLength;
   // The text was checked by the scan: name, "=", quoted value, repeated.
@@ -358,8 +382,7 @@ bool FindXmlAttribute(const XmlStartTag& tag, const char* name, std::string* val
     if (p >= end || !IsNameStart(*p)) return false;
     const char* attribute = p;
     p = SkipName(p, end);
-    const bool match =
-        static_cast<size_t>(p - attribute) == nameLength && std::memcmp(attribute, name, nameLength) == 0;
+    const bool match = matches(std::string_view(attribute, static_cast<size_t>(p - attribute)));
     p = SkipSpace(p, end);
     p = SkipSpace(p + 1, end);  // past "="
     const char* quote = p;
@@ -376,6 +399,24 @@ bool FindXmlAttribute(const XmlStartTag& tag, const char* name, std::string* val
     }
     return true;
   }
+}
+
+}  // namespace
+
+bool FindXmlAttribute(const XmlStartTag& tag, const char* name, std::string* value) {
+  const std::string_view wanted(name);
+  return FindMatchingAttribute(
+      tag, [&](std::string_view attribute) { return attribute == wanted; }, value);
+}
+
+bool FindXmlAttributeNamed(const XmlStartTag& tag, XmlName name, std::string* value) {
+  if (!tag.scopes) return false;
+  return FindMatchingAttribute(
+      tag, [&](std::string_view attribute) { return AttributeNameIs(*tag.scopes, attribute, name); }, value);
+}
+
+bool XmlTagIs(const XmlStartTag& tag, XmlName name) {
+  return tag.scopes && ElementNameIs(*tag.scopes, std::string_view(tag.name, tag.nameLength), name);
 }
 
 bool XmlNameIs(const XmlStartTag& tag, const char* name) {

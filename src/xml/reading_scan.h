@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "xml/xml_namespaces.h"
+
 /// One start tag of the part's root element or of an element inside it.
 struct XmlStartTag {
   const char* name = nullptr;  ///< the qualified name as written (not NUL-terminated)
@@ -17,6 +19,8 @@ struct XmlStartTag {
   bool selfClosing = false;          ///< written as <name/>; its end follows at once
   const char* attributes = nullptr;  ///< the checked attribute text between name and ">"
   size_t attributesLength = 0;
+  /// The prefix bindings in force for this tag's names, its own declarations included.
+  const XmlNamespaceScopes* scopes = nullptr;
 };
 
 /// What the scan reports to; a start handler returning false ends the scan.
@@ -44,6 +48,7 @@ struct XmlScanState {
   const char* skipTerminator = nullptr;  ///< "-->" or "]]>" while skipping a comment or CDATA
   std::string openNames;                 ///< the names of the open elements, one after another
   std::vector<size_t> openLengths;
+  XmlNamespaceScopes scopes;  ///< the bindings of the open elements
 };
 
 /// Scans the next piece of a text that is fed in pieces; `last` marks the
@@ -59,3 +64,10 @@ bool FindXmlAttribute(const XmlStartTag& tag, const char* name, std::string* val
 
 /// True when the tag's name is exactly `name`.
 bool XmlNameIs(const XmlStartTag& tag, const char* name);
+
+/// True when the tag's element is `name` by namespace and local name.
+bool XmlTagIs(const XmlStartTag& tag, XmlName name);
+
+/// The value of the attribute `name` (by namespace and local name) of a tag,
+/// resolved as FindXmlAttribute resolves it; false when it is absent.
+bool FindXmlAttributeNamed(const XmlStartTag& tag, XmlName name, std::string* value);

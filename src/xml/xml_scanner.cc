@@ -262,3 +262,26 @@ bool ForEachXmlStartTag(
   }
   return true;
 }
+
+bool DropInnerProcessingInstructions(std::string* text) {
+  const size_t firstTag = text->find('<');
+  if (firstTag == std::string::npos || text->find("<?", firstTag + 1) == std::string::npos) return false;
+  std::string kept;
+  bool inElement = false;
+  bool dropped = false;
+  XmlToken token;
+  size_t at = 0;
+  for (; at < text->size(); at = token.end) {
+    if (!ReadXmlToken(*text, at, &token)) break;
+    if (IsStartOfElement(token)) inElement = true;
+    if (inElement && token.kind == XmlTokenKind::kProcessingInstruction) {
+      dropped = true;
+      continue;
+    }
+    kept.append(*text, token.start, token.end - token.start);
+  }
+  if (!dropped) return false;
+  kept.append(*text, at, std::string::npos);
+  text->swap(kept);
+  return true;
+}

@@ -85,3 +85,8 @@ XmlSearch FindXmlRoot(const std::string& text, const std::vector<std::string>& n
 bool ForEachXmlStartTag(
     const std::string& text,
     const std::function<void(const XmlToken& tag, const std::vector<XmlAttribute>& attributes)>& visit);
+
+/// Removes the processing instructions that stand after the first element's
+/// start, which tinyxml2 refuses although XML allows them anywhere; true
+/// when it removed any. A text that cannot be tokenised stays as it is.
+bool DropInnerProcessingInstructions(std::string* text);

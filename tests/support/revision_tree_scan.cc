@@ -7,6 +7,7 @@
 #include "analysis/revision_vocabulary.h"
 #include "analysis/word_parts_walk.h"
 #include "package/package_reader.h"
+#include "package/part_encoding.h"
 #include "package/xml_parsing.h"
 #include "plugin/stop_flag.h"
 
@@ -57,6 +58,7 @@ void ForEachWordXmlPart(const std::string& path, const std::function<void(XMLEle
     if (!PackageEntryName(archive, i, &name) || !IsWordXmlPartName(name)) continue;
     std::string text;
     if (!ExtractPackageEntry(archive, i, &text) || text.empty()) continue;
+    ConvertUtf16PartToUtf8(&text);
     tinyxml2::XMLDocument document;
     // The parser takes the text up to its first NUL byte.
     if (!IsWithinXmlBounds(text) || document.Parse(text.c_str()) != tinyxml2::XML_SUCCESS) continue;
