@@ -184,12 +184,14 @@ bool StageDocumentProtection(StagedPackage* package, const std::string& kind, co
     element = BuildProtectionElement(editValue, hash);
   }
 
-  std::string text;
-  if (!ReadStagedEntry(*package, kSettingsEntry, &text)) return false;
+  // The settings part the main document names; made when protection has
+  // to be written into a document without one.
+  StagedPart part;
+  if (!ReadStagedPartOrNew(*package, kSettingsEntry, &part)) return false;
   // Removing an absent element still succeeds and rewrites the package.
-  if (!PatchSettingsElement(&text, names, "w:documentProtection", element, !remove)) return false;
-  StagePart(package, kSettingsEntry, std::move(text));
-  return true;
+  if (!PatchSettingsElement(&part.text, names, "w:documentProtection", element, !remove)) return false;
+  if (part.created && remove) return false;  // no part is made to hold nothing
+  return StageReadPart(package, kSettingsEntry, std::move(part));
 }
 
 bool StageProtection(StagedPackage* package, const std::string& kind, const std::u16string& password) {
