@@ -165,22 +165,27 @@ TEST_F(PartsByRelationshipTest, FallsBackToTheUsualNamesWithoutRelationships) {
     const char* what;
     FixtureEntries entries;
   } cases[] = {
+      // The main document under the usual name in other letters, which the
+      // revision walk must read as the main document it is.
       {"no relationships part at all",
        {{"[Content_Types].xml", ContentTypes()},
         {"docProps/core.xml", kCore},
         {"docProps/app.xml", kApp},
-        {"word/document.xml", kBody},
+        {"WORD/Document.xml", kBody},
         {"word/settings.xml", kSettings},
         {"word/comments.xml", kComments}}},
+      // The main document elsewhere, its parts and the properties at the
+      // usual names, which stand in for targets that name nothing.
       {"relationships to missing entries",
        {{"[Content_Types].xml", ContentTypes()},
         {"_rels/.rels", Rels({{kCoreType, "gone/core.xml"},
                               {kTypes + "officeDocument", "gone/document.xml"},
+                              {kTypes + "officeDocument", "text/main.xml"},
                               {kTypes + "extended-properties", "gone/app.xml"}})},
         {"docProps/core.xml", kCore},
         {"docProps/app.xml", kApp},
-        {"word/document.xml", kBody},
-        {"word/_rels/document.xml.rels", Rels({{kTypes + "comments", "gone.xml"}})},
+        {"text/main.xml", kBody},
+        {"text/_rels/main.xml.rels", Rels({{kTypes + "comments", "gone.xml"}})},
         {"word/comments.xml", kComments}}},
   };
   for (const auto& c : cases) {
