@@ -9,6 +9,7 @@
 #include "analysis/document_cache.h"
 #include "analysis/field_evaluation.h"
 #include "host/host_test_support.h"
+#include "package/archive_part_names.h"
 #include "package/package_reader.h"
 #include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
@@ -519,8 +520,12 @@ TEST(SetValueCorpusTest, EditsKeepRealDocumentsReadable) {
     ClearDocumentCache();
     const int before = parsedParts(path);
     std::string probe;
-    // The rewriter never writes a package without the usual main document.
-    if (!ReadPackageEntry(path, "word/document.xml", &probe)) continue;
+    // The rewriter never writes a package without a main document; one under
+    // another name (pandoc/alternate_document_path.docx) is changed as well.
+    {
+      PackageArchive archive;
+      if (!OpenPackage(path, &archive) || FindArchivePartNames(archive).mainDocument.empty()) continue;
+    }
     const bool hasCore = ReadPackageEntry(path, "docProps/core.xml", &probe);
     const bool hasSettings = ReadPackageEntry(path, "word/settings.xml", &probe);
 
