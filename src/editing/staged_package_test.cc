@@ -12,6 +12,8 @@
 
 #include "analysis/document_cache.h"
 #include "analysis/field_evaluation.h"
+#include "editing/property_change.h"
+#include "editing/settings_patcher.h"
 #include "package/package_reader.h"
 #include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
@@ -282,6 +284,38 @@ TEST_F(PartsByRelationshipTest, MakesAMissingPartWithItsRelationshipAndContentTy
     ASSERT_EQ(c.choice ? SetChoice(path, c.field, "Disabled") : SetText(path, c.field, u"Other"), ft_setsuccess);
     EXPECT_EQ(Changed(made, Entries(path)), std::vector<std::string>{c.newPart});
   }
+}
+
+TEST_F(PartsByRelationshipTest, SeveralChangesOfOneCallMakeEachPartOnce) {
+  // The route of a scrub: every change staged, then one rewrite.
+  const std::string path = Write("several.docx", MinimalDocxEntries());
+  StagedPackage package{path, {}};
+  EXPECT_EQ(StagePropertyText(&package, "docProps/app.xml", "Company", "Initech", true), ChangeResult::kStaged);
+  EXPECT_EQ(StagePropertyText(&package, "docProps/app.xml", "Manager", "Lumbergh", true), ChangeResult::kStaged);
+  EXPECT_EQ(StagePropertyText(&package, "docProps/core.xml", "cp:lastModifiedBy", "Kim", false), ChangeResult::kStaged);
+  EXPECT_TRUE(StageSettingsSwitch(&package, "trackRevisions", true));
+  EXPECT_TRUE(StageAnonymisation(&package, true, true));
+  ASSERT_TRUE(WriteStagedPackage(package));
+
+  const auto entries = Entries(path);
+  auto count = [](const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  const std::string& rels = entries.at("_rels/.rels");
+  EXPECT_EQ(count(rels, "extended-properties\" Target=\"docProps/app.xml\""), 1u) << rels;
+  EXPECT_EQ(count(rels, "core-properties\" Target=\"docProps/core.xml\""), 1u) << rels;
+  EXPECT_EQ(count(entries.at("word/_rels/document.xml.rels"), "settings\" Target=\"settings.xml\""), 1u);
+  const std::string& types = entries.at("[Content_Types].xml");
+  for (const char* part : {"/docProps/app.xml", "/docProps/core.xml", "/word/settings.xml"}) {
+    EXPECT_EQ(count(types, std::string("PartName=\"") + part + "\""), 1u) << part;
+  }
+  EXPECT_EQ(Text(path, FIELD_COMPANY), "Initech");
+  EXPECT_EQ(Text(path, FIELD_MANAGER), "Lumbergh");
+  EXPECT_EQ(Text(path, FIELD_LAST_SAVED_BY), "Kim");
+  EXPECT_EQ(Text(path, FIELD_TRACK_CHANGES_ENABLED_DISABLED), "0");
+  EXPECT_EQ(Text(path, FIELD_ANONYMISATION), "3");
 }
 
 TEST_F(PartsByRelationshipTest, MakesNoPartForNothingAndNoneBesideARelationshipThatNamesAnother) {
