@@ -151,6 +151,16 @@ TEST(PackageRelationships, RecordsARelationshipToAMissingEntry) {
                                                                      {"word/settings.xml", "word/gone.xml"}}));
 }
 
+TEST(PackageRelationships, ReadsRelationshipsPartsInEitherUtf16ByteOrder) {
+  const std::string text = Relationships(Relationship("a", kTransitional + "officeDocument", "d/main.xml"));
+  for (const bool little : {true, false}) {
+    std::string utf16 = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (char c : text) utf16 += little ? std::string{c, '\0'} : std::string{'\0', c};
+    const PackagePartNames parts = PartsOf({{"_rels/.rels", utf16}, {"d/main.xml", "<d/>"}});
+    EXPECT_EQ(parts.mainDocument, "d/main.xml") << (little ? "little-endian" : "big-endian");
+  }
+}
+
 TEST(PackageRelationships, APackageWithoutRelationshipsUsesTheUsualNames) {
   const std::map<std::string, std::string> bare = {
       {"WORD/Document.xml", "<d/>"}, {"docProps/core.xml", "<c/>"}, {"word/settings.xml", "<s/>"}};
