@@ -10,6 +10,7 @@
 
 #include "analysis/properties_reader.h"
 #include "analysis/word_parts_walk.h"
+#include "package/archive_part_names.h"
 #include "package/package_reader.h"
 
 namespace {
@@ -69,17 +70,21 @@ DocumentInfo ReadRecord(const std::string& path, uint64_t generation) {
   DocumentParts parts;
   PackageArchive archive;
   if (OpenPackage(path, &archive)) {
+    // The parts where the package's relationships put them.
+    record.partNames = FindArchivePartNames(archive);
+    const PackagePartNames& names = record.partNames;
     const struct {
-      const char* entry;
+      const std::string& entry;
+      const char* kind;
       std::string* text;
     } reads[] = {
-        {kCorePropertiesEntry, &parts.coreXml},
-        {kAppPropertiesEntry, &parts.appXml},
-        {kCommentsEntry, &parts.commentsXml},
-        {kSettingsEntry, &parts.settingsXml},
+        {names.coreProperties, kCorePropertiesEntry, &parts.coreXml},
+        {names.extendedProperties, kAppPropertiesEntry, &parts.appXml},
+        {names.comments, kCommentsEntry, &parts.commentsXml},
+        {names.settings, kSettingsEntry, &parts.settingsXml},
     };
     for (const auto& read : reads) {
-      if (!ReadArchivePartText(archive, read.entry, read.text)) read.text->clear();
+      if (!ReadArchivePartTextAs(archive, read.entry, read.kind, read.text)) read.text->clear();
     }
   }
   ParseDocumentInfo(parts, &record);
@@ -198,7 +203,7 @@ DocumentInfo SnapshotDocument(const std::string& path) {
   std::pair<DocumentInfo, bool> copy;
   WithDocument(path, &CopyRecord, &copy);
   if (!copy.second) {
-    copy.first.hiddenText = ReadMainDocumentHiddenText(path);
+    copy.first.hiddenText = ReadMainDocumentHiddenText(path, copy.first.partNames.mainDocument);
     StoreHiddenText(path, copy.first.loadGeneration, copy.first.hiddenText);
   }
   return copy.first;

@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+#include "package/package_relationships.h"
+
 /// The part texts the record is read from, normalised to UTF-8; empty when
 /// missing. A load reads the first four; the main document is read by the
 /// word-part walk. They live only for the load: the cache keeps values.
@@ -69,6 +71,11 @@ struct DocumentInfo {
   /// Set once a complete revision walk of this file has been kept.
   bool revisionsKnown = false;
   RevisionData revisions;
+
+  /// Where the package keeps its parts, read with the load's one open so
+  /// that the word-part walk finds the main document and its parts without
+  /// reading the relationships again.
+  PackagePartNames partNames;
 
   /// Which load of the cache this record came from; a revision walk is kept
   /// only for the load it started from.

@@ -28,15 +28,15 @@ WalkedValues WalkedValuesOf(const std::string& path, const DocumentInfo& snapsho
   }
   if (snapshot.revisionsKnown) {
     values.revisions = snapshot.revisions;
-    values.hiddenText = ReadMainDocumentHiddenText(path);
+    values.hiddenText = ReadMainDocumentHiddenText(path, snapshot.partNames.mainDocument);
     StoreHiddenText(path, snapshot.loadGeneration, values.hiddenText);
     return values;
   }
-  WordPartsWalk walk = WalkWordParts(path, !hiddenTextKnown, stop);
+  WordPartsWalk walk = WalkWordParts(path, snapshot.partNames, !hiddenTextKnown, stop);
   if (walk.complete) StoreRevisionData(path, snapshot.loadGeneration, walk.revisions);
   if (!hiddenTextKnown) {
     if (!walk.hiddenTextKnown && needHiddenText) {
-      walk.hiddenText = ReadMainDocumentHiddenText(path);
+      walk.hiddenText = ReadMainDocumentHiddenText(path, snapshot.partNames.mainDocument);
       walk.hiddenTextKnown = true;
     }
     if (walk.hiddenTextKnown) {
@@ -76,6 +76,9 @@ void CopyFieldInputs(void* context, const DocumentInfo& r, bool hiddenTextKnown)
     if (in.field->walk == WalkNeed::kAuthors) d.revisions.authors = r.revisions.authors;
   }
   in.field->access.copy(r, &d);
+  // Where the parts are, for a walk or a hidden-text read still to come.
+  const bool walks = NeedsRevisions(*in.field) || in.field->walk == WalkNeed::kHiddenText;
+  if (walks && (!r.revisionsKnown || !hiddenTextKnown)) d.partNames = r.partNames;
 }
 
 }  // namespace

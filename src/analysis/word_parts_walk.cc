@@ -8,6 +8,7 @@
 
 #include "analysis/revision_vocabulary.h"
 #include "analysis/word_part_reading.h"
+#include "package/archive_part_names.h"
 #include "package/package_reader.h"
 #include "text/ascii.h"
 #include "text/text_codec.h"
@@ -138,19 +139,22 @@ StreamedPart StreamWordPart(const PackageArchive& archive, uint64_t index, bool 
   return part;
 }
 
-}  // namespace
+// Besides the XML parts under word/, the walk reads the main document and
+// every XML part its relationships name, wherever the package keeps them;
+// for a package laid out as Word lays it out these are under word/ anyway.
+bool IsRelatedXmlPart(const PackagePartNames& names, const std::string& name) {
+  if (name == names.mainDocument) return true;
+  if (name.find(".xml") == std::string::npos) return false;
+  return std::find(names.documentParts.begin(), names.documentParts.end(), name) != names.documentParts.end();
+}
 
-WordPartsWalk WalkWordParts(const std::string& path, bool wantHiddenText, const std::atomic<bool>& stop) {
+WordPartsWalk WalkOpenPackage(const PackageArchive& archive, const PackagePartNames& names, bool wantHiddenText,
+                              const std::atomic<bool>& stop) {
   WordPartsWalk walk;
   bool stopped = false;
-  PackageArchive archive;
-  if (!OpenPackage(path, &archive)) {
-    walk.complete = true;
-    walk.hiddenTextKnown = true;
-    return walk;
-  }
-  // The main document as the load's rules find it: by name, ignoring case.
-  const int64_t documentIndex = wantHiddenText ? LocatePackageEntry(archive, kDocumentEntry) : -1;
+  // The main document as the load found it through the relationships.
+  const int64_t documentIndex =
+      wantHiddenText && !names.mainDocument.empty() ? LocatePackageEntry(archive, names.mainDocument.c_str()) : -1;
   if (wantHiddenText && documentIndex < 0) walk.hiddenTextKnown = true;
 
   PieceMemory memory;
@@ -162,11 +166,11 @@ WordPartsWalk WalkWordParts(const std::string& path, bool wantHiddenText, const 
     }
     std::string name;
     if (!PackageEntryName(archive, i, &name)) continue;
-    const bool wordPart = IsWordXmlPartName(name);
+    const bool wordPart = IsWordXmlPartName(name) || IsRelatedXmlPart(names, name);
     const bool document = static_cast<int64_t>(i) == documentIndex;
     if (!wordPart && !document) continue;
     if (!wordPart) {
-      // A main document under a name the walk does not visit (another case).
+      // A main document the walk would not visit otherwise (names read from an older load).
       std::string text;
       walk.hiddenText = ExtractPackageEntry(archive, i, &text) && HiddenTextOfDocumentBytes(std::move(text));
       walk.hiddenTextKnown = true;
@@ -218,10 +222,8 @@ WordPartsWalk WalkWordParts(const std::string& path, bool wantHiddenText, const 
   return walk;
 }
 
-bool ReadMainDocumentHiddenText(const std::string& path) {
-  PackageArchive archive;
-  if (!OpenPackage(path, &archive)) return false;
-  const int64_t index = LocatePackageEntry(archive, kDocumentEntry);
+bool ReadOpenPackageHiddenText(const PackageArchive& archive, const std::string& mainDocument) {
+  const int64_t index = mainDocument.empty() ? -1 : LocatePackageEntry(archive, mainDocument.c_str());
   if (index < 0) return false;
   PartReading reading;
   reading.wantHiddenText = true;
@@ -232,4 +234,40 @@ bool ReadMainDocumentHiddenText(const std::string& path) {
   std::string text;
   return ExtractPackageEntry(archive, static_cast<uint64_t>(index), &text) &&
          HiddenTextOfDocumentBytes(std::move(text));
+}
+
+// What a walk of a file that is no readable package knows: that it has
+// nothing to show.
+WordPartsWalk UnreadablePackageWalk() {
+  WordPartsWalk walk;
+  walk.complete = true;
+  walk.hiddenTextKnown = true;
+  return walk;
+}
+
+}  // namespace
+
+WordPartsWalk WalkWordParts(const std::string& path, bool wantHiddenText, const std::atomic<bool>& stop) {
+  PackageArchive archive;
+  if (!OpenPackage(path, &archive)) return UnreadablePackageWalk();
+  return WalkOpenPackage(archive, FindArchivePartNames(archive), wantHiddenText, stop);
+}
+
+WordPartsWalk WalkWordParts(const std::string& path, const PackagePartNames& partNames, bool wantHiddenText,
+                            const std::atomic<bool>& stop) {
+  PackageArchive archive;
+  if (!OpenPackage(path, &archive)) return UnreadablePackageWalk();
+  return WalkOpenPackage(archive, partNames, wantHiddenText, stop);
+}
+
+bool ReadMainDocumentHiddenText(const std::string& path) {
+  PackageArchive archive;
+  if (!OpenPackage(path, &archive)) return false;
+  return ReadOpenPackageHiddenText(archive, FindArchivePartNames(archive).mainDocument);
+}
+
+bool ReadMainDocumentHiddenText(const std::string& path, const std::string& mainDocument) {
+  PackageArchive archive;
+  if (!OpenPackage(path, &archive)) return false;
+  return ReadOpenPackageHiddenText(archive, mainDocument);
 }

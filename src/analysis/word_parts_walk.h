@@ -20,7 +20,16 @@ struct WordPartsWalk {
 /// Walks the word parts of path in directory order, testing `stop` before
 /// each part and each element; with `wantHiddenText` it also reads the main
 /// document's hidden-text rule from the same pass.
+/// The word parts are those under word/ and, wherever they live, the main
+/// document and the parts its relationships name (read here from the package).
 WordPartsWalk WalkWordParts(const std::string& path, bool wantHiddenText, const std::atomic<bool>& stop);
+
+/// WalkWordParts with the part names a load has read already.
+WordPartsWalk WalkWordParts(const std::string& path, const PackagePartNames& partNames, bool wantHiddenText,
+                            const std::atomic<bool>& stop);
 
 /// The hidden-text rule of the main document alone; nothing stops it.
 bool ReadMainDocumentHiddenText(const std::string& path);
+
+/// The same for the main document a load has found (a stored entry name).
+bool ReadMainDocumentHiddenText(const std::string& path, const std::string& mainDocument);

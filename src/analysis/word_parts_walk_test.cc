@@ -41,14 +41,14 @@ const char kHidden[] = "<w:p><w:r><w:rPr><w:vanish/></w:rPr><w:t>h</w:t></w:r></
 
 // The walk must give what the three tree scans give, and the hidden-text flag
 // the load's rules give on the normalised main document.
-void ExpectWalkAgreesWithTheTree(const std::string& path) {
+void ExpectWalkAgreesWithTheTree(const std::string& path, const std::string& treePath) {
   const WordPartsWalk walk = WalkWordParts(path, true, StopRequested);
   EXPECT_TRUE(walk.complete);
-  EXPECT_EQ(walk.revisions.hasTrackedChanges, HasTrackedChanges(path));
+  EXPECT_EQ(walk.revisions.hasTrackedChanges, HasTrackedChanges(treePath));
   std::set<std::string> authors;
-  CollectRevisionAuthors(path, &authors);
+  CollectRevisionAuthors(treePath, &authors);
   EXPECT_EQ(walk.revisions.authors, authors);
-  const RevisionStatistics statistics = ComputeRevisionStatistics(path);
+  const RevisionStatistics statistics = ComputeRevisionStatistics(treePath);
   EXPECT_EQ(walk.revisions.statistics.insertions, statistics.insertions);
   EXPECT_EQ(walk.revisions.statistics.deletions, statistics.deletions);
   EXPECT_EQ(walk.revisions.statistics.moves, statistics.moves);
@@ -88,6 +88,8 @@ TEST_F(WordPartsWalkTest, AgreesWithTheTreeScansOnLargeAndUnusualParts) {
                               body.substr(0, body.size() / 2) + std::string(1, '\0') + body.substr(body.size() / 2)}})},
       {"long comment", DocxWith({{"word/document.xml",
                                   DocumentXml("<!--" + std::string(700000, '-') + "x-->" + paragraphs + kHidden)}})},
+      // The main document counts wherever it lives; the tree scans, which
+      // walk word/ alone, read it under its usual name.
       {"main document in capitals",
        {{"[Content_Types].xml", "<Types/>"}, {"WORD/document.xml", body}, {"word/header1.xml", header}}},
       {"empty main document", DocxWith({{"word/document.xml", ""}, {"word/header1.xml", header}})},
@@ -96,7 +98,13 @@ TEST_F(WordPartsWalkTest, AgreesWithTheTreeScansOnLargeAndUnusualParts) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.File(std::string(c.name) + ".docx");
     ASSERT_TRUE(WriteDocx(path, c.entries));
-    ExpectWalkAgreesWithTheTree(path);
+    FixtureEntries usual = c.entries;
+    for (auto& entry : usual) {
+      if (entry.first == "WORD/document.xml") entry.first = "word/document.xml";
+    }
+    const std::string treePath = dir.File(std::string(c.name) + "-usual.docx");
+    ASSERT_TRUE(WriteDocx(treePath, usual));
+    ExpectWalkAgreesWithTheTree(path, treePath);
   }
 }
 

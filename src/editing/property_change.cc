@@ -10,42 +10,47 @@
 
 namespace {
 
-// Splice and stage: the caller has read the part's text.
-ChangeResult StageInto(StagedPackage* package, const char* entry, const char* element, const std::string& value,
-                       std::string* text) {
+// Splice and stage. The writer knows the part by its kind (its usual name);
+// the text goes where it was read, or into the part made for it.
+ChangeResult StageInto(StagedPackage* package, const char* usualEntry, const char* element, const std::string& value,
+                       StagedPart* part) {
   // A part stored as UTF-16 goes back as UTF-8, its declaration saying so.
-  MakeEditablePartText(text);
-  if (!SetPartElementText(text, entry, element, value)) return ChangeResult::kFailed;
-  StagePart(package, entry, std::move(*text));
-  return ChangeResult::kStaged;
+  MakeEditablePartText(&part->text);
+  if (!SetPartElementText(&part->text, usualEntry, element, value)) return ChangeResult::kFailed;
+  return StageReadPart(package, usualEntry, std::move(*part)) ? ChangeResult::kStaged : ChangeResult::kFailed;
 }
 
-ChangeResult Stage(StagedPackage* package, const char* entry, const char* element, const std::string& value) {
-  std::string text;
-  if (!ReadStagedEntry(*package, entry, &text)) return ChangeResult::kFailed;
-  return StageInto(package, entry, element, value, &text);
+ChangeResult Stage(StagedPackage* package, const char* usualEntry, const char* element, const std::string& value) {
+  // The properties part the package's relationships name, wherever it lives;
+  // a package without one gets it as Word would make it.
+  StagedPart part;
+  if (!ReadStagedPartOrNew(*package, usualEntry, &part)) return ChangeResult::kFailed;
+  return StageInto(package, usualEntry, element, value, &part);
 }
 
 }  // namespace
 
-ChangeResult StagePropertyText(StagedPackage* package, const char* entry, const char* element, const std::string& text,
-                               bool skipWhenShown) {
-  std::string part;
-  if (!ReadStagedEntry(*package, entry, &part)) {
-    // A package without the part shows the value as empty, so emptying it
-    // changes nothing; a file that is no readable package is an error.
+ChangeResult StagePropertyText(StagedPackage* package, const char* usualEntry, const char* element,
+                               const std::string& text, bool skipWhenShown) {
+  StagedPart part;
+  if (!ReadStagedPartOrNew(*package, usualEntry, &part)) {
+    // A package without the part (that none can be made for) shows the value
+    // as empty, so emptying it changes nothing; a file that is no readable
+    // package is an error.
     PackageArchive archive;
     return skipWhenShown && text.empty() && OpenPackage(package->path, &archive) ? ChangeResult::kUnchanged
                                                                                  : ChangeResult::kFailed;
   }
   if (skipWhenShown) {
     // The value as the reader shows it, from the one part that holds it: the
-    // whole document need not be loaded to learn that nothing changes.
-    std::string shown = part;
-    NormalizePartText(entry, &shown);
+    // whole document need not be loaded to learn that nothing changes. A
+    // package without the part shows it empty, and gets no part for an
+    // empty text.
+    std::string shown = part.text;
+    NormalizePartText(usualEntry, &shown);
     if (ReadElementText(shown, element) == text) return ChangeResult::kUnchanged;
   }
-  return StageInto(package, entry, element, text, &part);
+  return StageInto(package, usualEntry, element, text, &part);
 }
 
 ChangeResult StagePropertyDate(StagedPackage* package, const char* entry, const char* element, uint64_t fileTime) {

@@ -1,6 +1,9 @@
-// Changing one property of docProps/core.xml or docProps/app.xml: the part is
+// Changing one property of the core or extended properties part: the part is
 // read as staged so far, the element's text spliced in (every other byte
-// stays) and the new part text staged for the document's one rewrite.
+// stays) and the new part text staged for the document's one rewrite. The
+// `entry` of each call is the part's usual name (docProps/core.xml or
+// docProps/app.xml); the part changed is the one the package's
+// relationships name, wherever it lives.
 #pragma once
 
 #include <cstdint>

@@ -198,13 +198,16 @@ bool StageDocumentProtection(StagedPackage* package, const std::string& kind, co
     if (!editValue) return false;
     attributes = ProtectionAttributes(editValue, hash);
   }
-  std::string text;
-  if (!ReadStagedEntry(*package, kSettingsEntry, &text)) return false;
-  MakeEditablePartText(&text);
+
+  // The settings part the main document names; made when protection has
+  // to be written into a document without one.
+  StagedPart part;
+  if (!ReadStagedPartOrNew(*package, kSettingsEntry, &part)) return false;
   // Removing an absent element still succeeds and rewrites the package.
-  if (!PatchWordSettingsElement(&text, "documentProtection", attributes, !remove)) return false;
-  StagePart(package, kSettingsEntry, std::move(text));
-  return true;
+  MakeEditablePartText(&part.text);
+  if (!PatchWordSettingsElement(&part.text, "documentProtection", attributes, !remove)) return false;
+  if (part.created && remove) return false;  // no part is made to hold nothing
+  return StageReadPart(package, kSettingsEntry, std::move(part));
 }
 
 bool StageProtection(StagedPackage* package, const std::string& kind, const std::u16string& password) {

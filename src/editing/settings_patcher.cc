@@ -122,12 +122,17 @@ std::vector<XmlName> NamesOf(const std::vector<std::string>& qualified) {
 // stages the result whole: a patch that fails half-way stages nothing.
 template <typename Patch>
 bool PatchSettingsPart(StagedPackage* package, Patch patch) {
-  std::string text;
-  if (!ReadStagedEntry(*package, kSettingsEntry, &text)) return false;
-  MakeEditablePartText(&text);
-  if (!patch(&text)) return false;
-  StagePart(package, kSettingsEntry, std::move(text));
-  return true;
+  // The settings part the main document names, wherever it lives; a
+  // document without one gets it when a switch has to be written there.
+  StagedPart part;
+  if (!ReadStagedPartOrNew(*package, kSettingsEntry, &part)) return false;
+  MakeEditablePartText(&part.text);
+  const std::string before = part.created ? part.text : std::string();
+  if (!patch(&part.text)) return false;
+  // Nothing to write into a part the document lacks: no part is made, and
+  // the change fails as it does in a package that cannot hold it.
+  if (part.created && part.text == before) return false;
+  return StageReadPart(package, kSettingsEntry, std::move(part));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "package/package_relationships.h"
 #include "package/package_rewriter.h"
 
 /// What staging a change did.
@@ -34,10 +35,48 @@ struct StagedPackage {
 bool ReadStagedEntry(const StagedPackage& package, const char* entryName, std::string* text);
 
 /// Every non-empty word XML part as the document would hold it once the
-/// staged texts are written, by its stored name. False (nothing visited)
-/// when the package cannot be opened.
+/// staged texts are written, by its stored name: those under word/ and,
+/// wherever they live, the main document and the XML parts its
+/// relationships name. False (nothing visited) when the package cannot be
+/// opened.
 bool ForEachStagedWordPart(const StagedPackage& package,
                            const std::function<void(const std::string& name, std::string& text)>& visitor);
+
+/// Where the package keeps its parts, read through its relationships as
+/// the document would hold them once the staged texts are written; empty
+/// names when the package cannot be opened.
+PackagePartNames StagedPartNames(const StagedPackage& package);
+
+/// The entry an editor reads and changes for the part that `usualName`
+/// (docProps/core.xml, docProps/app.xml, word/settings.xml,
+/// word/comments.xml, word/document.xml) stands for: the part the
+/// relationships name, else the entry of the usual name; `usualName` itself
+/// when the package has neither (reading it then fails). Other names are
+/// returned as they are.
+std::string StagedPartName(const StagedPackage& package, const char* usualName);
+
+/// A part an edit reads to change it, or the part it would create.
+struct StagedPart {
+  std::string entry;     ///< where it is, or where a new one goes
+  std::string text;      ///< its text as staged so far, or the empty part Word writes
+  bool created = false;  ///< the package lacks it: StageNewPart must put it in
+};
+
+/// The part `usualName` stands for, as StagedPartName finds it. When the
+/// package lacks it, the core properties, the extended properties and the
+/// settings are made as Word makes them (an empty root with Word's
+/// namespaces, under Word's name: docProps/core.xml, docProps/app.xml, or
+/// settings.xml beside the main document). False when the package cannot
+/// be read, or the part is missing and is not one of those.
+bool ReadStagedPartOrNew(const StagedPackage& package, const char* usualName, StagedPart* part);
+
+/// Stages a part: a part read is staged as StagePart does; a created one
+/// also gets its relationship (in _rels/.rels, or in the main document's
+/// relationships part for the settings, which is made when missing) and
+/// its content-type override, each a text spliced into its part so that
+/// every other byte stays. False, with nothing staged, when either cannot
+/// be added (no relationships or content types root to add to).
+bool StageReadPart(StagedPackage* package, const char* usualName, StagedPart part);
 
 /// Stages `text` as the new content of entry `name`, in place of any text
 /// staged for it before. Later reads see it.

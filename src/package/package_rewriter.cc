@@ -9,6 +9,7 @@
 #include <new>
 #include <set>
 
+#include "package/archive_part_names.h"
 #include "package/document_lock.h"
 #include "package/package_archive_data.h"
 #include "package/package_reader.h"
@@ -209,9 +210,12 @@ bool WritePackage(const PackageArchive& source, const PartEdits& edits, FILE* fi
 bool IsAcceptedPackage(const std::string& path, const PartEdits& edits) {
   PackageArchive check;
   if (!OpenPackage(path, &check)) return false;
-  for (const char* required : {kContentTypesEntry, kRelationshipsEntry, kDocumentEntry}) {
+  for (const char* required : {kContentTypesEntry, kRelationshipsEntry}) {
     if (LocatePackageEntry(check, required) < 0) return false;
   }
+  // The main document wherever the relationships put it (word/document.xml
+  // in a package that names none).
+  if (FindArchivePartNames(check).mainDocument.empty()) return false;
   // Edits are named exactly as stored, where the lookup above ignores case.
   size_t found = 0;
   uint64_t count = PackageEntryCount(check);

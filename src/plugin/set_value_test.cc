@@ -9,6 +9,7 @@
 #include "analysis/document_cache.h"
 #include "analysis/field_evaluation.h"
 #include "host/host_test_support.h"
+#include "package/archive_part_names.h"
 #include "package/package_reader.h"
 #include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
@@ -268,8 +269,18 @@ TEST_F(SetValueTest, TabLineFeedAndCarriageReturnReadBackExactly) {
 }
 
 TEST_F(SetValueTest, MissingPartIsAFileErrorAndChangesNothing) {
+  // The package's relationships name an extended properties part it lacks:
+  // a part made at the usual name would stand beside that relationship.
   std::string bare = dir_.File("bare.docx");
-  ASSERT_TRUE(WriteDocx(bare, DocxWith({{"docProps/core.xml", CoreXml("")}})));
+  ASSERT_TRUE(WriteDocx(
+      bare, DocxWith({{"docProps/core.xml", CoreXml("")},
+                      {"_rels/.rels",
+                       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                       "<Relationship Id=\"rId1\" "
+                       "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+                       "Target=\"word/document.xml\"/><Relationship Id=\"rId2\" "
+                       "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                       "extended-properties\" Target=\"docProps/app.xml\"/></Relationships>"}})));
   const std::string bytes = ReadFileBytes(bare);
   std::u16string value = u"X";
   int32_t number = 3;
@@ -511,25 +522,26 @@ TEST(SetValueCorpusTest, EditsKeepRealDocumentsReadable) {
     ClearDocumentCache();
     const int before = parsedParts(path);
     std::string probe;
-    // The rewriter never writes a package without the usual main document.
-    if (!ReadPackageEntry(path, "word/document.xml", &probe)) continue;
+    // The rewriter never writes a package without a main document; one under
+    // another name (pandoc/alternate_document_path.docx) is changed as well.
+    {
+      PackageArchive archive;
+      if (!OpenPackage(path, &archive) || FindArchivePartNames(archive).mainDocument.empty()) continue;
+    }
     const bool hasCore = ReadPackageEntry(path, "docProps/core.xml", &probe);
     const bool hasSettings = ReadPackageEntry(path, "word/settings.xml", &probe);
 
+    // A package without the part gets it, as Word would make it.
     std::u16string title = u"Corpus <check> & co";
-    EXPECT_EQ(ContentSetValueW(U16(path).c_str(), FIELD_TITLE, 0, ft_stringw, Ptr(title), 0),
-              hasCore ? ft_setsuccess : ft_fileerror)
-        << name;
-    if (hasCore) {
-      EXPECT_EQ(EvaluateField(path, FIELD_TITLE, StopRequested).text, "Corpus <check> & co") << name;
-    }
+    EXPECT_EQ(ContentSetValueW(U16(path).c_str(), FIELD_TITLE, 0, ft_stringw, Ptr(title), 0), ft_setsuccess) << name;
+    EXPECT_EQ(EvaluateField(path, FIELD_TITLE, StopRequested).text, "Corpus <check> & co") << name;
 
     const int result = ContentSetValueW(U16(path).c_str(), FIELD_TRACK_CHANGES_ENABLED_DISABLED, 0, ft_multiplechoice,
                                         Ptr("Enabled"), 0);
-    if (hasSettings) {
-      EXPECT_EQ(result, ft_setsuccess) << name;
-      EXPECT_EQ(EvaluateField(path, FIELD_TRACK_CHANGES_ENABLED_DISABLED, StopRequested).integer, 0) << name;
-    }
+    EXPECT_EQ(result, ft_setsuccess) << name;
+    EXPECT_EQ(EvaluateField(path, FIELD_TRACK_CHANGES_ENABLED_DISABLED, StopRequested).integer, 0) << name;
+    const bool coreMade = !hasCore && ReadPackageEntry(path, "docProps/core.xml", &probe);
+    const bool settingsMade = !hasSettings && ReadPackageEntry(path, "word/settings.xml", &probe);
 
     std::u16string everyone = u"|Renamed";
     EXPECT_EQ(ContentSetValueW(U16(path).c_str(), FIELD_TRACKED_CHANGES_AUTHORS, 0, ft_stringw, Ptr(everyone), 0),
@@ -538,7 +550,7 @@ TEST(SetValueCorpusTest, EditsKeepRealDocumentsReadable) {
     const std::string authors = EvaluateField(path, FIELD_TRACKED_CHANGES_AUTHORS, StopRequested).text;
     EXPECT_TRUE(authors.empty() || authors == "Renamed") << name << ": " << authors;
 
-    EXPECT_EQ(parsedParts(path), before) << name;
+    EXPECT_EQ(parsedParts(path), before + (coreMade ? 1000 : 0) + (settingsMade ? 1 : 0)) << name;
   }
   EXPECT_GT(files, 0);
   ClearDocumentCache();

@@ -7,9 +7,9 @@
 
 namespace {
 
-/// The package part that holds a field, which the plug-in never creates:
-/// without it the field cannot be changed. The authors live in every word
-/// part and have none.
+/// The package part that holds a field, by its usual name; the package's
+/// relationships say where it is (DocumentChangeProblem follows them). The
+/// authors live in every word part and have none.
 struct FieldPart {
   int firstIndex, lastIndex;
   const char* part;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "package/package_relationships.h"
 #include "quillet/edit_obstacles.h"
 #include "text/ascii.h"
 
@@ -204,12 +205,12 @@ constexpr size_t kLocalHeaderSize = 30;
 // The parts the plug-in reads are XML; one larger than this is left to it.
 constexpr uint64_t kLargestCheckedPart = 16ull * 1024 * 1024;
 
-// The part's bytes as stored, inflated where deflated, and their CRC; false
-// when the data cannot be read or inflated to the recorded size.
-bool ComputeEntryCrc(std::FILE* file, const EntryRecord& entry, uint64_t dataOffset, uint32_t* crc) {
+// The part's bytes as stored, inflated where deflated; false when the data
+// cannot be read or inflated to the recorded size.
+bool InflateEntry(std::FILE* file, const EntryRecord& entry, uint64_t dataOffset, std::string* inflated) {
   std::string stored;
   if (!ReadAt(file, dataOffset, static_cast<size_t>(entry.compressedSize), &stored)) return false;
-  std::string data;
+  std::string& data = *inflated;
   if (entry.method == 0) {
     data.swap(stored);
   } else {
@@ -225,7 +226,13 @@ bool ComputeEntryCrc(std::FILE* file, const EntryRecord& entry, uint64_t dataOff
     inflateEnd(&stream);
     if (result != Z_STREAM_END || produced != entry.size) return false;
   }
-  if (data.size() != entry.size) return false;
+  return data.size() == entry.size;
+}
+
+// The part's CRC over its inflated bytes.
+bool ComputeEntryCrc(std::FILE* file, const EntryRecord& entry, uint64_t dataOffset, uint32_t* crc) {
+  std::string data;
+  if (!InflateEntry(file, entry, dataOffset, &data)) return false;
   *crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
   return true;
 }
@@ -263,6 +270,20 @@ std::string EntriesProblem(std::FILE* file, const CentralDirectory& directory,
     if (crc != entry.crc) return "a damaged package: " + entry.name + " does not match its checksum (CRC)";
   }
   return "";
+}
+
+// The inflated bytes of an XML entry the checks above have passed.
+bool ReadEntryBytes(std::FILE* file, const CentralDirectory& directory, const EntryRecord& entry, std::string* bytes) {
+  std::string header;
+  if (entry.localOffset > directory.offset || !ReadAt(file, entry.localOffset, kLocalHeaderSize, &header) ||
+      !HasSignature(header, 0, "PK\x03\x04")) {
+    return false;
+  }
+  const uint64_t dataOffset = entry.localOffset + kLocalHeaderSize + Little(header, 26, 2) + Little(header, 28, 2);
+  const bool readable = (entry.flags & 1) == 0 && (entry.method == 0 || entry.method == 8);
+  if (!readable || entry.size > kLargestCheckedPart || entry.compressedSize > kLargestCheckedPart) return false;
+  if (dataOffset > directory.offset || entry.compressedSize > directory.offset - dataOffset) return false;
+  return InflateEntry(file, entry, dataOffset, bytes);
 }
 
 // Opens the file and checks it as a package; without a problem the file
@@ -316,19 +337,37 @@ std::string DocumentChangeProblem(const std::string& path, const char* neededEnt
   if (!obstacle.empty()) return obstacle;
 
   // A rewritten package must still hold these, or it never replaces the
-  // document; a part that is missing is never created.
+  // document.
   std::vector<EntryRecord> entries;
   if (directory.entries == 0 || !ReadEntryRecords(file.handle, directory, &entries)) return "";
   const std::string damage = EntriesProblem(file.handle, directory, entries);
   if (!damage.empty()) return damage;
-  std::vector<std::string> needed = {"[Content_Types].xml", "_rels/.rels", "word/document.xml"};
-  if (neededEntry && *neededEntry) needed.push_back(neededEntry);
-  for (const std::string& entry : needed) {
+  for (const std::string entry : {"[Content_Types].xml", "_rels/.rels"}) {
     // The plug-in looks entries up without regard to ASCII letter case.
     const bool found = std::any_of(entries.begin(), entries.end(), [&](const EntryRecord& record) {
       return EqualsIgnoringAsciiCase(record.name, entry);
     });
     if (!found) return "the package has no " + entry;
+  }
+  // The parts where the package's relationships put them, as the plug-in
+  // finds them.
+  std::vector<std::string> names;
+  for (const EntryRecord& record : entries) names.push_back(record.name);
+  const PackagePartNames parts = FindPackageParts(names, [&](const std::string& name, std::string* bytes) {
+    for (const EntryRecord& record : entries) {
+      if (record.name == name) return ReadEntryBytes(file.handle, directory, record, bytes);
+    }
+    return false;
+  });
+  const auto absent = [&](const char* usualName) {
+    const auto named = parts.absentTargets.find(usualName);
+    return named == parts.absentTargets.end() ? std::string(usualName) : named->second;
+  };
+  if (parts.mainDocument.empty()) return "the package has no " + absent("word/document.xml");
+  // A missing properties or settings part is made by the edit, but not
+  // beside a relationship that names another entry for it.
+  if (neededEntry && *neededEntry && parts.absentTargets.count(neededEntry)) {
+    return "the package has no " + absent(neededEntry) + ", which its relationships name";
   }
   return "";
 }

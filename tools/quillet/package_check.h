@@ -11,10 +11,13 @@
 std::string DocumentFileProblem(const std::string& path);
 
 /// Why a change to the file was refused, as far as the file tells: the
-/// reasons of DocumentFileProblem, "the file is read-only", or "the package
-/// has no word/document.xml" for an entry every change needs or for
-/// `neededEntry`, the part that holds the changed field; "" when the file
-/// shows none.
+/// reasons of DocumentFileProblem, "the file is read-only", "the package
+/// has no word/document.xml" (or the main document its relationships name)
+/// for an entry every change needs, or, for `neededEntry` (the usual name of
+/// the part that holds the changed field), that the package's relationships
+/// name an entry for that part which it lacks; "" when the file shows none.
+/// Parts are found through the package's relationships, as the plug-in
+/// finds them.
 std::string DocumentChangeProblem(const std::string& path, const char* neededEntry = nullptr);
 
 /// The whole file as bytes; false when it cannot be read.

@@ -943,9 +943,28 @@ TEST_F(QuilletCliTest, RefusedChangesSayWhyAndLeaveTheFile) {
   const std::string readOnly = dir_.File("read-only.docx");
   ASSERT_TRUE(WriteDocx(readOnly, ReportDocument()));
   std::filesystem::permissions(std::filesystem::u8path(readOnly), std::filesystem::perms::owner_read);
-  // Packages without a part a change needs, which the plug-in never makes.
+  // Packages whose relationships name a part a change needs, which they
+  // lack: the plug-in makes a missing part, but not beside a relationship
+  // that names another.
   const std::string bare = dir_.File("bare.docx");
-  ASSERT_TRUE(WriteDocx(bare, MinimalDocxEntries()));
+  const std::string relationships =
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"rId1\" "
+      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+      "Target=\"word/document.xml\"/>"
+      "<Relationship Id=\"rId2\" "
+      "Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties\" "
+      "Target=\"docProps/core.xml\"/>"
+      "<Relationship Id=\"rId3\" "
+      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties\" "
+      "Target=\"docProps/app.xml\"/></Relationships>";
+  const std::string documentRelationships =
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"rId1\" "
+      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings\" "
+      "Target=\"settings.xml\"/></Relationships>";
+  ASSERT_TRUE(WriteDocx(
+      bare, DocxWith({{"_rels/.rels", relationships}, {"word/_rels/document.xml.rels", documentRelationships}})));
   FixtureEntries entries = DocxWith({{"docProps/core.xml", CoreXml("<dc:title>t</dc:title>")}});
   entries.erase(std::remove_if(entries.begin(), entries.end(),
                                [](const auto& entry) { return entry.first == "word/document.xml"; }),
@@ -978,14 +997,16 @@ TEST_F(QuilletCliTest, RefusedChangesSayWhyAndLeaveTheFile) {
        "quillet: " + readOnly + ": Title: the file could not be changed; it is left as it was (the file is read-only)"},
       {{"set", bare, "Title", "x"},
        "quillet: " + bare +
-           ": Title: the file could not be changed; it is left as it was (the package has no docProps/core.xml)"},
+           ": Title: the file could not be changed; it is left as it was (the package has no docProps/core.xml, "
+           "which its relationships name)"},
       {{"set", bare, "Company", "x"},
        "quillet: " + bare +
-           ": Company: the file could not be changed; it is left as it was (the package has no docProps/app.xml)"},
+           ": Company: the file could not be changed; it is left as it was (the package has no docProps/app.xml, "
+           "which its relationships name)"},
       {{"set", bare, "Track changes mode", "enabled"},
        "quillet: " + bare +
            ": Track changes mode: the file could not be changed; it is left as it was (the package has no "
-           "word/settings.xml)"},
+           "word/settings.xml, which its relationships name)"},
       {{"set", noMain, "Title", "x"},
        "quillet: " + noMain +
            ": Title: the file could not be changed; it is left as it was (the package has no word/document.xml)"},
@@ -1002,6 +1023,40 @@ TEST_F(QuilletCliTest, RefusedChangesSayWhyAndLeaveTheFile) {
   EXPECT_EQ(ReadFileBytes(broken), "this is not a zip archive");
   EXPECT_EQ(ReadFileBytes(readOnly), readOnlyBefore);
   std::filesystem::permissions(std::filesystem::u8path(readOnly), std::filesystem::perms::owner_all);
+}
+
+TEST_F(QuilletCliTest, FindsPartsWhereTheRelationshipsPutThem) {
+  // Core properties where the .NET packaging API keeps them, the main
+  // document at another name and no extended properties part at all.
+  const std::string core = "package/services/metadata/core-properties/0c9d2e.psmdcp";
+  const std::string path = dir_.File("packaged.docx");
+  FixtureEntries entries = MinimalDocxEntries();
+  entries[1].second =
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"R1\" "
+      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+      "Target=\"/text/main.xml\"/><Relationship Id=\"R2\" "
+      "Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties\" "
+      "Target=\"/" +
+      core + "\"/></Relationships>";
+  entries[2].first = "text/main.xml";
+  entries.emplace_back(core, CoreXml("<dc:creator>Jane Q. Doe</dc:creator>"));
+  ASSERT_TRUE(WriteDocx(path, entries));
+
+  CliResult shown = RunCli({"show", path});
+  ASSERT_EQ(shown.exitCode, 0) << shown.err;
+  EXPECT_NE(shown.out.find("Jane Q. Doe"), std::string::npos) << shown.out;
+
+  CliResult company = RunCli({"set", path, "Company", "Initech"});
+  ASSERT_EQ(company.exitCode, 0) << company.err;
+  EXPECT_NE(company.out.find("Company: (empty) -> Initech"), std::string::npos) << company.out;
+  CliResult author = RunCli({"set", path, "Author", "New"});
+  ASSERT_EQ(author.exitCode, 0) << author.err;
+  EXPECT_NE(author.out.find("Author: Jane Q. Doe -> New"), std::string::npos) << author.out;
+  std::string text;
+  ASSERT_TRUE(ReadPackageEntry(path, core.c_str(), &text));
+  EXPECT_NE(text.find("<dc:creator>New</dc:creator>"), std::string::npos) << text;
+  EXPECT_TRUE(ReadPackageEntry(path, "docProps/app.xml", &text));
 }
 
 TEST_F(QuilletCliTest, ProtectsWithAPasswordFromStandardInput) {
