@@ -1,5 +1,5 @@
 // The small text readers on any text: dates, XML references, author renaming
-// requests, language names and ini files. Each must hold what its callers
+// requests, language names, ini files and relationships parts. Each must hold what its callers
 // count on.
 //
 // Input: a byte choosing the reader, then its text.
@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "analysis/dates.h"
 #include "editing/author_renaming.h"
@@ -14,9 +15,11 @@
 #include "fuzz_support.h"
 #include "host/language.h"
 #include "package/package_reader.h"
+#include "package/package_relationships.h"
 #include "platform/platform.h"
 #include "plugin/rename_request.h"
 #include "text/text_codec.h"
+#include "xml/xml_scanner.h"
 
 namespace {
 
@@ -135,11 +138,50 @@ void CheckProfile(const std::string& input) {
   RemoveIfPresent(path);
 }
 
+// A relationships part: every target resolves to a clean entry name, and a
+// relationship added to a part that reads to its end is found there under
+// an id none of the others has.
+void CheckRelationships(const std::string& text) {
+  std::vector<std::string> ids;
+  for (const PackageRelationship& relationship : ParseRelationships(text)) {
+    ids.push_back(relationship.id);
+    for (const char* source : {"", "word/document.xml", "a/b/c.xml"}) {
+      const std::string name = ResolveRelationshipTarget(source, relationship.target);
+      if (name.empty()) continue;
+      if (name[0] == '/') Fail("a resolved target starts at the root");
+      const std::string walled = "/" + name + "/";
+      if (walled.find("//") != std::string::npos || walled.find("/./") != std::string::npos ||
+          walled.find("/../") != std::string::npos) {
+        Fail("a resolved target keeps an empty, . or .. segment");
+      }
+    }
+  }
+  const std::string type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings";
+  const std::string added = AddRelationship(text, type, "fuzz&\"added\".xml");
+  if (added.empty()) return;
+  const bool whole = ForEachXmlStartTag(added, [](const XmlToken&, const std::vector<XmlAttribute>&) {});
+  bool found = false;
+  for (const PackageRelationship& relationship : ParseRelationships(added)) {
+    if (relationship.type != type || relationship.target != "fuzz&\"added\".xml") continue;
+    found = true;
+    for (const std::string& id : ids) {
+      if (id == relationship.id) Fail("an added relationship took an id already there");
+    }
+  }
+  if (whole && !found) Fail("an added relationship cannot be read back");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+  // 'F' chooses the relationships reader; the other readers keep the
+  // choices their seeds were written for.
+  if (data[0] == 'F') {
+    CheckRelationships(text);
+    return 0;
+  }
   switch (data[0] % 5) {
     case 0:
       CheckDate(text);
