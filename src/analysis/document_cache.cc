@@ -21,6 +21,9 @@ struct CacheEntry {
   // that wants the whole record at once, by SnapshotDocument).
   bool hiddenTextKnown = false;
   uint64_t lastUse = 0;
+  // The package directory the load read, for the walk's open of the same
+  // file version: that open then reads only the parts it needs.
+  std::shared_ptr<const ZipDirectory> directory;
 };
 
 // A load whose package read runs outside the lock. Threads asking for the
@@ -60,7 +63,7 @@ std::atomic<void (*)(const std::string&)> loadHook{nullptr};
 
 // Reads the record of path. No lock is held: the package read is the slow
 // part of a request and loads of different documents run side by side.
-DocumentInfo ReadRecord(const std::string& path, uint64_t generation) {
+DocumentInfo ReadRecord(const std::string& path, uint64_t generation, std::shared_ptr<const ZipDirectory>* directory) {
   loadCount.fetch_add(1, std::memory_order_relaxed);
   DocumentInfo record;
   // One open of the package for the four property parts; a part that cannot
@@ -68,7 +71,10 @@ DocumentInfo ReadRecord(const std::string& path, uint64_t generation) {
   // text stays empty here, so its hidden-text flag is not yet known.
   DocumentParts parts;
   PackageArchive archive;
-  if (OpenPackage(path, &archive)) {
+  if (OpenPackageForFields(path, nullptr, &archive)) {
+    *directory = PackageDirectoryOf(archive);
+    PlanPackageReads(
+        archive, std::vector<std::string>{kCorePropertiesEntry, kAppPropertiesEntry, kCommentsEntry, kSettingsEntry});
     const struct {
       const char* entry;
       std::string* text;
@@ -102,7 +108,7 @@ CacheEntry* FindLoad(DocumentCache& cache, const std::string& path, uint64_t loa
 }
 
 // Puts a fresh record in, in place of the least recently used one when full.
-CacheEntry& InsertEntry(DocumentCache& cache, DocumentInfo record) {
+CacheEntry& InsertEntry(DocumentCache& cache, DocumentInfo record, std::shared_ptr<const ZipDirectory> directory) {
   CacheEntry* slot = FindEntry(cache, record.path);
   if (!slot && cache.entries.size() < kCachedDocumentCount) {
     cache.entries.emplace_back();
@@ -115,6 +121,7 @@ CacheEntry& InsertEntry(DocumentCache& cache, DocumentInfo record) {
   slot->record = std::move(record);
   slot->hiddenTextKnown = false;
   slot->lastUse = ++cache.useClock;
+  slot->directory = std::move(directory);
   return *slot;
 }
 
@@ -167,12 +174,13 @@ void WithDocument(const std::string& path, Pick pick, void* context) {
     }
   } finish{cache, load, lock};
 
-  DocumentInfo record = ReadRecord(path, load->generation);
+  std::shared_ptr<const ZipDirectory> directory;
+  DocumentInfo record = ReadRecord(path, load->generation, &directory);
   if (auto hook = loadHook.load()) hook(path);
   lock.lock();
   if (load->waiters > 0) load->record = record;
   if (load->generation > cache.clearedAt) {
-    const CacheEntry& entry = InsertEntry(cache, std::move(record));
+    const CacheEntry& entry = InsertEntry(cache, std::move(record), std::move(directory));
     pick(context, entry.record, entry.hiddenTextKnown);
   } else {
     // Outdated by a clear while it read: it answers its own request only.
@@ -230,6 +238,13 @@ void StoreRevisionData(const std::string& path, uint64_t loadGeneration, const R
   if (!entry || entry->record.revisionsKnown) return;
   entry->record.revisions = data;
   entry->record.revisionsKnown = true;
+}
+
+std::shared_ptr<const ZipDirectory> CachedPackageDirectory(const std::string& path, uint64_t loadGeneration) {
+  DocumentCache& cache = Cache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  const CacheEntry* entry = FindLoad(cache, path, loadGeneration);
+  return entry ? entry->directory : nullptr;
 }
 
 uint64_t DocumentLoadCount() { return loadCount.load(std::memory_order_relaxed); }

@@ -138,13 +138,32 @@ StreamedPart StreamWordPart(const PackageArchive& archive, uint64_t index, bool 
   return part;
 }
 
+// Every part the walk reads, so that parts stored side by side come in one
+// read.
+void PlanWalkReads(const PackageArchive& archive, int64_t documentIndex) {
+  std::vector<uint64_t> indices;
+  const uint64_t count = PackageEntryCount(archive);
+  std::string name;
+  for (uint64_t i = 0; i < count; ++i) {
+    if (static_cast<int64_t>(i) == documentIndex || (PackageEntryName(archive, i, &name) && IsWordXmlPartName(name))) {
+      indices.push_back(i);
+    }
+  }
+  PlanPackageReads(archive, indices);
+}
+
 }  // namespace
 
 WordPartsWalk WalkWordParts(const std::string& path, bool wantHiddenText, const std::atomic<bool>& stop) {
+  return WalkWordParts(path, nullptr, wantHiddenText, stop);
+}
+
+WordPartsWalk WalkWordParts(const std::string& path, const std::shared_ptr<const ZipDirectory>& directory,
+                            bool wantHiddenText, const std::atomic<bool>& stop) {
   WordPartsWalk walk;
   bool stopped = false;
   PackageArchive archive;
-  if (!OpenPackage(path, &archive)) {
+  if (!OpenPackageForFields(path, directory, &archive)) {
     walk.complete = true;
     walk.hiddenTextKnown = true;
     return walk;
@@ -155,6 +174,7 @@ WordPartsWalk WalkWordParts(const std::string& path, bool wantHiddenText, const 
 
   PieceMemory memory;
   const uint64_t count = PackageEntryCount(archive);
+  PlanWalkReads(archive, documentIndex);
   for (uint64_t i = 0; i < count && !stopped; ++i) {
     if (stop.load(std::memory_order_relaxed)) {
       stopped = true;
@@ -220,7 +240,7 @@ WordPartsWalk WalkWordParts(const std::string& path, bool wantHiddenText, const 
 
 bool ReadMainDocumentHiddenText(const std::string& path) {
   PackageArchive archive;
-  if (!OpenPackage(path, &archive)) return false;
+  if (!OpenPackageForFields(path, nullptr, &archive)) return false;
   const int64_t index = LocatePackageEntry(archive, kDocumentEntry);
   if (index < 0) return false;
   PartReading reading;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 #include "analysis/document_info.h"
@@ -21,6 +22,14 @@ struct WordPartsWalk {
 /// each part and each element; with `wantHiddenText` it also reads the main
 /// document's hidden-text rule from the same pass.
 WordPartsWalk WalkWordParts(const std::string& path, bool wantHiddenText, const std::atomic<bool>& stop);
+
+struct ZipDirectory;
+
+/// WalkWordParts with the package directory an earlier open of path read
+/// (may be null): the walk's open then reads only the parts themselves,
+/// neighbouring parts together.
+WordPartsWalk WalkWordParts(const std::string& path, const std::shared_ptr<const ZipDirectory>& directory,
+                            bool wantHiddenText, const std::atomic<bool>& stop);
 
 /// The hidden-text rule of the main document alone; nothing stops it.
 bool ReadMainDocumentHiddenText(const std::string& path);
