@@ -94,6 +94,11 @@ struct PositionedReadTally {
 /// The totals since the library was loaded, all threads together.
 PositionedReadTally CurrentPositionedReadTally();
 
+/// For tests: called with the offset and size of every positioned read that
+/// succeeded, so that a test can see which bytes were read how often.
+/// nullptr (the default) calls nothing.
+void SetPositionedReadObserverForTests(void (*observer)(uint64_t offset, uint64_t size));
+
 enum class CreateResult { kCreated, kExists, kFailed };
 
 /// Creates a new file for binary writing, exclusively: an existing name is

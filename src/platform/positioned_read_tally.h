@@ -7,5 +7,5 @@
 /// One more open of a document for positioned reading.
 void TallyPositionedOpen();
 
-/// One more read call that returned `bytes`.
-void TallyPositionedRead(uint64_t bytes);
+/// One more read call that returned `bytes` at `offset`.
+void TallyPositionedRead(uint64_t offset, uint64_t bytes);

@@ -43,7 +43,7 @@ bool ReadFileAt(PositionedFile* file, uint64_t offset, void* data, size_t size) 
     ssize_t n = pread(file->fd, at + got, size - got, static_cast<off_t>(offset + got));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
-    TallyPositionedRead(static_cast<uint64_t>(n));
+    TallyPositionedRead(offset + got, static_cast<uint64_t>(n));
     got += static_cast<size_t>(n);
   }
   return true;

@@ -51,7 +51,7 @@ bool ReadFileAt(PositionedFile* file, uint64_t offset, void* data, size_t size) 
     const DWORD want = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
     DWORD n = 0;
     if (!ReadFile(file->handle, at + got, want, &n, &overlapped) || n == 0) return false;
-    TallyPositionedRead(n);
+    TallyPositionedRead(position, n);
     got += n;
   }
   return true;
