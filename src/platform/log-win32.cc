@@ -11,6 +11,9 @@ std::string GetLogDirectory() {
   return FromWide(buffer, static_cast<int>(n));
 }
 
+// The temporary folder is there already; nothing is remembered.
+void ForgetLogDirectory() {}
+
 FILE* OpenLogForAppending(const std::string& path) {
   std::wstring wide;
   if (!ToWide(path, &wide)) return nullptr;

@@ -223,6 +223,10 @@ std::string GetModulePath();
 /// created with mode 0700.
 std::string GetLogDirectory();
 
+/// Makes the next GetLogDirectory make sure of the folder again (after the
+/// log could not be opened in it: the folder may have been removed).
+void ForgetLogDirectory();
+
 /// Opens the log for appending with exclusive write access (a second writer
 /// fails rather than waits) and without following links (mode 0600 on POSIX).
 /// Anything but a regular file at the path is refused without blocking.
