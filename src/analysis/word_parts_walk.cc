@@ -9,6 +9,7 @@
 #include "analysis/revision_vocabulary.h"
 #include "analysis/word_part_reading.h"
 #include "package/package_reader.h"
+#include "package/spare_buffers.h"
 #include "text/ascii.h"
 #include "text/text_codec.h"
 
@@ -87,9 +88,14 @@ struct StreamedPart {
   bool normal = false;  // NormalizePartText would leave it unchanged (when checked)
 };
 
-// The memory a walk reads its parts through, kept from part to part.
+// The memory a walk reads its parts through, kept from part to part and
+// handed on to the next walk.
 struct PieceMemory {
-  std::vector<char> piece = std::vector<char>(kPieceSize);
+  std::vector<char> piece = TakeSpareBuffer(kPieceSize);
+  PieceMemory() { piece.resize(kPieceSize); }
+  ~PieceMemory() { ReturnSpareBuffer(std::move(piece)); }
+  PieceMemory(const PieceMemory&) = delete;
+  PieceMemory& operator=(const PieceMemory&) = delete;
 };
 
 StreamedPart StreamWordPart(const PackageArchive& archive, uint64_t index, bool checkNormal, PartReading* reading,

@@ -15,16 +15,6 @@ std::string DebugLogPath() {
 
 namespace {
 
-// The log is always on, so without a cap it would fill the disk of a host
-// that runs for months. One older generation is kept for whoever is reading
-// the log when it turns over.
-void MoveAsideWhenFull(const std::string& path) {
-  FileStatus status;
-  if (!GetFileStatus(path, &status) || !status.isRegular) return;
-  if (static_cast<long long>(status.size) <= kDebugLogLimit) return;
-  ReplaceFileWith(path, path + ".old");
-}
-
 // The writers of this process take turns: the file's own lock keeps other
 // processes' lines apart, but two threads of one process meeting there would
 // drop each other's messages.
@@ -60,20 +50,25 @@ void DebugLog(const char* format, ...) {
     std::lock_guard<std::mutex> turn(writers);
     std::string path = DebugLogPath();
     if (path.empty()) return;
-    MoveAsideWhenFull(path);
     // Opened without sharing for this one message: a writer of another
     // process that meets the file busy drops its message instead of
     // interleaving with another line.
-    FILE* file = OpenLogForAppending(path);
-    if (file == nullptr) {
-      // The folder may be gone: made sure of again for the next message.
+    const uint64_t limit = static_cast<uint64_t>(kDebugLogLimit);
+    LogAppend result = AppendToLog(path, message.data(), message.size(), limit);
+    if (result == LogAppend::kFailed) {
+      // The folder may be gone: made sure of again, once.
       ForgetLogDirectory();
       path = DebugLogPath();
-      file = path.empty() ? nullptr : OpenLogForAppending(path);
-      if (file == nullptr) return;
+      if (path.empty()) return;
+      result = AppendToLog(path, message.data(), message.size(), limit);
     }
-    std::fwrite(message.data(), 1, message.size(), file);
-    CloseFile(file);
+    if (result == LogAppend::kFull) {
+      // The log is always on, so without a cap it would fill the disk of a
+      // host that runs for months. One older generation is kept for whoever
+      // is reading the log when it turns over.
+      ReplaceFileWith(path, path + ".old");
+      AppendToLog(path, message.data(), message.size(), limit);
+    }
   } catch (...) {
     // A diagnostic line is never worth failing the host's call.
   }

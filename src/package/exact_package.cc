@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
+
+#include "package/spare_buffers.h"
 
 namespace {
 
@@ -13,56 +16,68 @@ constexpr uint64_t kJoinGap = 512;
 // The most one read takes ahead of what is asked, so that a large part is
 // read in steps and never held whole.
 constexpr uint64_t kReadAheadLimit = 1024 * 1024;
-// Compressed bytes inflated at a time.
-constexpr size_t kInputSize = 64 * 1024;
 constexpr uint16_t kEncryptedFlag = 1;
 constexpr uint16_t kStored = 0;
 constexpr uint16_t kDeflated = 8;
 
-// Copies what `have` (at haveOffset) holds of [offset, offset + size) when it
-// holds the start of it; the number of bytes copied.
-size_t CopyHeld(uint64_t haveOffset, const char* have, size_t haveSize, uint64_t offset, size_t size, char* out) {
-  if (offset < haveOffset || offset - haveOffset >= haveSize) return 0;
-  const size_t at = static_cast<size_t>(offset - haveOffset);
-  const size_t n = std::min(size, haveSize - at);
-  std::memcpy(out, have + at, n);
-  return n;
+// A view of the bytes at `offset`, as many of `size` as one buffer holds:
+// the kept tail, the window of the last read, or a new read into the window
+// that takes the rest of the planned extent (or up to `aheadEnd`) with it.
+bool ViewBytes(ExactPackage* package, uint64_t offset, size_t size, uint64_t aheadEnd, const char** data, size_t* got) {
+  const ZipDirectory& directory = *package->directory;
+  auto held = [&](uint64_t haveOffset, const char* have, size_t haveSize) {
+    if (offset < haveOffset || offset - haveOffset >= haveSize) return false;
+    const size_t at = static_cast<size_t>(offset - haveOffset);
+    *data = have + at;
+    *got = std::min(size, haveSize - at);
+    return true;
+  };
+  if (size == 0) return false;
+  if (held(directory.tailOffset, directory.tail.data(), directory.tail.size())) return true;
+  if (held(package->windowOffset, package->window.data(), package->windowSize)) return true;
+  uint64_t end = std::max<uint64_t>(offset + size, aheadEnd);
+  for (const auto& run : package->runs) {
+    if (run.first <= offset && offset < run.second) end = std::max(end, run.second);
+  }
+  end = std::min(end, offset + kReadAheadLimit);
+  end = std::min(end, directory.stamp.size);
+  // What the tail holds is never read again.
+  if (offset < directory.tailOffset) end = std::min(end, directory.tailOffset);
+  if (end <= offset) return false;
+  const size_t need = static_cast<size_t>(end - offset);
+  try {
+    if (package->window.empty()) package->window = TakeSpareBuffer(need);
+    if (package->window.size() < need) package->window.resize(need);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  package->windowSize = 0;
+  if (!ReadFileAt(package->file, offset, package->window.data(), need)) return false;
+  package->windowOffset = offset;
+  package->windowSize = need;
+  return held(package->windowOffset, package->window.data(), package->windowSize);
 }
 
-// Bytes of the file: from the kept tail, the window of the last read, or a
-// new read that takes the rest of the planned extent (or up to `aheadEnd`)
-// with it.
+// Bytes of the file copied out, from wherever ViewBytes finds them.
 bool ReadBytes(ExactPackage* package, uint64_t offset, size_t size, uint64_t aheadEnd, char* out) {
-  const ZipDirectory& directory = *package->directory;
   while (size > 0) {
-    size_t n = CopyHeld(directory.tailOffset, directory.tail.data(), directory.tail.size(), offset, size, out);
-    if (n == 0) n = CopyHeld(package->windowOffset, package->window.data(), package->window.size(), offset, size, out);
-    if (n > 0) {
-      offset += n;
-      size -= n;
-      out += n;
-      continue;
-    }
-    uint64_t end = std::max<uint64_t>(offset + size, aheadEnd);
-    for (const auto& run : package->runs) {
-      if (run.first <= offset && offset < run.second) end = std::max(end, run.second);
-    }
-    end = std::min(end, offset + std::max<uint64_t>(size, kReadAheadLimit));
-    end = std::min(end, directory.stamp.size);
-    // What the tail holds is never read again.
-    if (offset < directory.tailOffset) end = std::min(end, directory.tailOffset);
-    if (end <= offset) return false;
-    package->window.resize(static_cast<size_t>(end - offset));
-    package->windowOffset = offset;
-    if (!ReadFileAt(package->file, offset, package->window.data(), package->window.size())) {
-      package->window.clear();
-      return false;
-    }
+    const char* data = nullptr;
+    size_t got = 0;
+    if (!ViewBytes(package, offset, size, aheadEnd, &data, &got)) return false;
+    std::memcpy(out, data, got);
+    offset += got;
+    size -= got;
+    out += got;
   }
   return true;
 }
 
 }  // namespace
+
+ExactPackage::~ExactPackage() {
+  ClosePositionedFile(file);
+  ReturnSpareBuffer(std::move(window));
+}
 
 bool OpenExactPackage(const std::string& path, const std::shared_ptr<const ZipDirectory>& known,
                       ExactPackage* package) {
@@ -139,18 +154,16 @@ bool ExactEntryStream::Open(ExactPackage* package, uint64_t index) {
   return true;
 }
 
+// The next compressed bytes, inflated straight from where they were read.
 bool ExactEntryStream::Fill() {
-  const size_t n = static_cast<size_t>(std::min<uint64_t>(kInputSize, dataEnd_ - dataAt_));
-  if (n == 0) return false;
-  try {
-    input_.resize(kInputSize);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  if (!ReadBytes(package_, dataAt_, n, dataEnd_, input_.data())) return false;
-  dataAt_ += n;
-  stream_.next_in = reinterpret_cast<Bytef*>(input_.data());
-  stream_.avail_in = static_cast<uInt>(n);
+  const uint64_t left = dataEnd_ - dataAt_;
+  const char* data = nullptr;
+  size_t got = 0;
+  const size_t want = static_cast<size_t>(std::min<uint64_t>(left, kReadAheadLimit));
+  if (want == 0 || !ViewBytes(package_, dataAt_, want, dataEnd_, &data, &got)) return false;
+  dataAt_ += got;
+  stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+  stream_.avail_in = static_cast<uInt>(got);
   return true;
 }
 

@@ -20,7 +20,7 @@ struct ExactPackage {
   ExactPackage() = default;
   ExactPackage(const ExactPackage&) = delete;
   ExactPackage& operator=(const ExactPackage&) = delete;
-  ~ExactPackage() { ClosePositionedFile(file); }
+  ~ExactPackage();
 
   PositionedFile* file = nullptr;
   std::shared_ptr<const ZipDirectory> directory;
@@ -30,7 +30,8 @@ struct ExactPackage {
   /// The bytes of the last read, where the following reads of the same
   /// extent are served from.
   uint64_t windowOffset = 0;
-  std::vector<char> window;
+  size_t windowSize = 0;
+  std::vector<char> window;  ///< at least windowSize bytes, kept from read to read
 };
 
 /// Opens path for field reads; `known` (may be null) is used when it was read
@@ -68,5 +69,4 @@ class ExactEntryStream {
   bool ended_ = false;
   bool failed_ = false;
   z_stream stream_{};
-  std::vector<char> input_;
 };

@@ -84,3 +84,28 @@ FILE* OpenLogForAppending(const std::string& path) {
   if (!file) close(fd);
   return file;
 }
+
+LogAppend AppendToLog(const std::string& path, const char* data, size_t size, uint64_t limit) {
+  // The same open as OpenLogForAppending, without a stdio stream: a line
+  // costs the open, its fstat, the lock, one write and the close.
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) return LogAppend::kFailed;
+  struct stat st;
+  LogAppend result = LogAppend::kFailed;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    result = LogAppend::kFailed;
+  } else if (static_cast<uint64_t>(st.st_size) > limit) {
+    result = LogAppend::kFull;
+  } else if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    size_t done = 0;
+    while (done < size) {
+      ssize_t n = write(fd, data + done, size - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    result = done == size ? LogAppend::kWritten : LogAppend::kFailed;
+  }
+  close(fd);  // releases the lock
+  return result;
+}

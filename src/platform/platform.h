@@ -223,6 +223,14 @@ std::string GetModulePath();
 /// created with mode 0700.
 std::string GetLogDirectory();
 
+enum class LogAppend { kWritten, kFull, kFailed };
+
+/// Appends one message to the log at path in a single write, opened and
+/// locked as OpenLogForAppending opens it (another writer holding the file
+/// makes it fail). kFull, with nothing written, when the file is already
+/// larger than `limit` bytes.
+LogAppend AppendToLog(const std::string& path, const char* data, size_t size, uint64_t limit);
+
 /// Makes the next GetLogDirectory make sure of the folder again (after the
 /// log could not be opened in it: the folder may have been removed).
 void ForgetLogDirectory();

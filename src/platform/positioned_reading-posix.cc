@@ -8,7 +8,6 @@
 #include "platform/file_faults.h"
 #include "platform/platform.h"
 #include "platform/positioned_read_tally.h"
-#include "platform/regular_file-posix.h"
 
 struct PositionedFile {
   int fd = -1;
@@ -16,10 +15,14 @@ struct PositionedFile {
 
 PositionedFile* OpenFileForPositionedReading(const std::string& path, PositionedFileStamp* stamp) {
   if (FileStepFails(FileStep::kOpenForReading)) return nullptr;
-  int fd = OpenRegularFile(path, O_RDONLY);
+  // As OpenRegularFile opens, but O_NONBLOCK stays: positioned reads of a
+  // regular file never wait on it, and switching it off costs two system
+  // calls per document for nothing. The one fstat gives the type and stamp.
+  if (path.empty()) return nullptr;
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st;
-  if (fstat(fd, &st) != 0) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return nullptr;
   }
