@@ -108,7 +108,10 @@ CacheEntry* FindLoad(DocumentCache& cache, const std::string& path, uint64_t loa
 }
 
 // Puts a fresh record in, in place of the least recently used one when full.
-CacheEntry& InsertEntry(DocumentCache& cache, DocumentInfo record, std::shared_ptr<const ZipDirectory> directory) {
+// The record given up goes to `evicted`, which the caller frees after it let
+// go of the lock: a record and its directory are many small blocks.
+CacheEntry& InsertEntry(DocumentCache& cache, DocumentInfo record, std::shared_ptr<const ZipDirectory> directory,
+                        CacheEntry* evicted) {
   CacheEntry* slot = FindEntry(cache, record.path);
   if (!slot && cache.entries.size() < kCachedDocumentCount) {
     cache.entries.emplace_back();
@@ -118,6 +121,7 @@ CacheEntry& InsertEntry(DocumentCache& cache, DocumentInfo record, std::shared_p
     slot = &*std::min_element(cache.entries.begin(), cache.entries.end(),
                               [](const CacheEntry& a, const CacheEntry& b) { return a.lastUse < b.lastUse; });
   }
+  *evicted = std::move(*slot);
   slot->record = std::move(record);
   slot->hiddenTextKnown = false;
   slot->lastUse = ++cache.useClock;
@@ -131,6 +135,7 @@ using Pick = void (*)(void* context, const DocumentInfo& record, bool hiddenText
 // a hit, else the record of a load, this thread's own or the one in flight
 // for the same path that it waited for.
 void WithDocument(const std::string& path, Pick pick, void* context) {
+  CacheEntry evicted;  // destroyed after the lock is released
   DocumentCache& cache = Cache();
   std::unique_lock<std::mutex> lock(cache.mutex);
   if (CacheEntry* entry = FindEntry(cache, path)) {
@@ -180,7 +185,7 @@ void WithDocument(const std::string& path, Pick pick, void* context) {
   lock.lock();
   if (load->waiters > 0) load->record = record;
   if (load->generation > cache.clearedAt) {
-    const CacheEntry& entry = InsertEntry(cache, std::move(record), std::move(directory));
+    const CacheEntry& entry = InsertEntry(cache, std::move(record), std::move(directory), &evicted);
     pick(context, entry.record, entry.hiddenTextKnown);
   } else {
     // Outdated by a clear while it read: it answers its own request only.
@@ -215,9 +220,10 @@ DocumentInfo SnapshotDocument(const std::string& path) {
 void PickFromCachedDocument(const std::string& path, Pick pick, void* context) { WithDocument(path, pick, context); }
 
 void ClearDocumentCache() {
+  std::vector<CacheEntry> gone;  // freed after the lock is released
   DocumentCache& cache = Cache();
   std::lock_guard<std::mutex> lock(cache.mutex);
-  cache.entries.clear();
+  gone.swap(cache.entries);
   cache.loads.clear();
   cache.clearedAt = ++cache.generation;
 }
