@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -372,7 +373,38 @@ void VerdictAtLeast(const std::string& what, double ratio, double target, const 
   std::printf("  %-58s %9.4g%s / >= %g%s / %s\n", what.c_str(), ratio, unit, target, unit, met ? "met" : "MISSED");
 }
 
+// What two threads get on this machine at the moment: the speed-up of a
+// loop that only computes, run once alone and then twice side by side. On a
+// machine shared with other work it is well below 2, and no code can
+// scale better than it.
+double ParallelCeiling() {
+  auto spin = [] {
+    volatile uint64_t sum = 0;
+    for (uint64_t i = 0; i < 150000000ull; ++i) sum = sum + i;
+  };
+  auto seconds = [](auto&& run) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  const double one = seconds(spin);
+  const double two = seconds([&] {
+    std::thread other(spin);
+    spin();
+    other.join();
+  });
+  return two > 0 ? 2 * one / two : 0;
+}
+
+double g_parallelCeiling = 0;
+
 void PrintHostThreads(const std::vector<FileSet>& sets) {
+  if (g_parallelCeiling > 0) {
+    std::printf(
+        "  a loop that only computes, on 2 threads at once: %.2fx the speed of 1 (the most this machine gives "
+        "now)\n",
+        g_parallelCeiling);
+  }
   for (const FileSet& set : sets) {
     const double one = Seconds(ThreadsName(set, 1));
     if (one <= 0) continue;
@@ -609,6 +641,7 @@ int main(int argc, char** argv) {
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (const FileSet& set : sets) g_readCosts[set.name] = MeasureReadCost(set.files, set.hostPaths);
+  g_parallelCeiling = ParallelCeiling();
 
   // Peak memory: a fresh process per size, so that nothing of this run counts.
   std::map<int, std::pair<uint64_t, uint64_t>> peaks;
