@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,7 @@
 #include "physical_limit.h"
 #include "platform/platform.h"
 #include "plugin/field_catalogue.h"
+#include "read_accounting.h"
 #include "support/corpus.h"
 
 namespace {
@@ -371,7 +373,38 @@ void VerdictAtLeast(const std::string& what, double ratio, double target, const 
   std::printf("  %-58s %9.4g%s / >= %g%s / %s\n", what.c_str(), ratio, unit, target, unit, met ? "met" : "MISSED");
 }
 
+// What two threads get on this machine at the moment: the speed-up of a
+// loop that only computes, run once alone and then twice side by side. On a
+// machine shared with other work it is well below 2, and no code can
+// scale better than it.
+double ParallelCeiling() {
+  auto spin = [] {
+    volatile uint64_t sum = 0;
+    for (uint64_t i = 0; i < 150000000ull; ++i) sum = sum + i;
+  };
+  auto seconds = [](auto&& run) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  const double one = seconds(spin);
+  const double two = seconds([&] {
+    std::thread other(spin);
+    spin();
+    other.join();
+  });
+  return two > 0 ? 2 * one / two : 0;
+}
+
+double g_parallelCeiling = 0;
+
 void PrintHostThreads(const std::vector<FileSet>& sets) {
+  if (g_parallelCeiling > 0) {
+    std::printf(
+        "  a loop that only computes, on 2 threads at once: %.2fx the speed of 1 (the most this machine gives "
+        "now)\n",
+        g_parallelCeiling);
+  }
   for (const FileSet& set : sets) {
     const double one = Seconds(ThreadsName(set, 1));
     if (one <= 0) continue;
@@ -395,6 +428,56 @@ void PrintHostThreads(const std::vector<FileSet>& sets) {
   }
 }
 
+// The machine's load: the figures of a shared machine are read with it.
+std::string LoadAverage() {
+  std::string text;
+  if (FILE* file = std::fopen("/proc/loadavg", "r")) {
+    char line[128];
+    if (std::fgets(line, sizeof line, file)) text = line;
+    std::fclose(file);
+  }
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text.empty() ? "unknown" : text;
+}
+
+std::string g_loadAtStart;
+
+// Reads of each set, counted at the seam in a pass of their own after the
+// timed runs (one cold all-fields read of every file).
+std::map<std::string, ReadCost> g_readCosts;
+
+void PrintReadCosts(const std::vector<FileSet>& sets) {
+  std::printf("\n  reads per document, cold, all 34 fields (counted at the platform seam)\n");
+  std::printf("  %-22s %7s %7s %12s %12s %12s %9s %9s\n", "set", "opens", "reads", "KB read", "KB needed", "KB file",
+              "read/need", "read/file");
+  for (const FileSet& set : sets) {
+    auto it = g_readCosts.find(set.name);
+    if (it == g_readCosts.end() || it->second.documents == 0) continue;
+    const ReadCost& c = it->second;
+    const double n = static_cast<double>(c.documents);
+    std::printf("  %-22s %7.2f %7.2f %12.1f %12.1f %12.1f %8.2fx %8.3fx\n", set.name.c_str(), c.opens / n, c.reads / n,
+                c.bytes / n / 1000.0, c.needed / n / 1000.0, c.fileBytes / n / 1000.0,
+                c.needed > 0 ? static_cast<double>(c.bytes) / static_cast<double>(c.needed) : 0,
+                c.fileBytes > 0 ? static_cast<double>(c.bytes) / static_cast<double>(c.fileBytes) : 0);
+  }
+  for (const FileSet& set : sets) {
+    auto it = g_readCosts.find(set.name);
+    if (it == g_readCosts.end() || it->second.documents == 0) continue;
+    const ReadCost& c = it->second;
+    const double n = static_cast<double>(c.documents);
+    const double ratio = c.needed > 0 ? static_cast<double>(c.bytes) / static_cast<double>(c.needed) : 0;
+    if (set.name == "corpus") {
+      Verdict("opens per document, corpus", c.opens / n, 2, "");
+      Verdict("read calls per document, corpus", c.reads / n, 8, "");
+      Verdict("bytes read / bytes needed, corpus", ratio, 1.5, "x");
+    } else if (set.name == "large-media") {
+      Verdict("bytes read / bytes needed, large stored media", ratio, 2, "x");
+    } else {
+      Verdict("bytes read / bytes needed, " + set.name, ratio, 1.5, "x");
+    }
+  }
+}
+
 void PrintReport(const std::vector<FileSet>& sets, const std::vector<int>& sizes,
                  const std::map<int, std::pair<uint64_t, uint64_t>>& peaks, const FullCachePeak& fullCache,
                  const std::vector<int>& editSizes) {
@@ -403,6 +486,8 @@ void PrintReport(const std::vector<FileSet>& sets, const std::vector<int>& sizes
       "  times: the fastest of %d repetitions; baseline = open each package once and inflate\n"
       "  docProps/* and every word XML part with libzip\n\n",
       Repetitions());
+  std::printf("  load average (1, 5, 15 min) at the start: %s; at the end: %s\n\n", g_loadAtStart.c_str(),
+              LoadAverage().c_str());
   std::printf("  %-22s %10s %10s %10s %10s %12s %9s %9s\n", "set", "wordXML MB", "baseline", "cold-34", "columns-5",
               "warm field", "cold/base", "col/base");
   for (const FileSet& set : sets) {
@@ -415,8 +500,9 @@ void PrintReport(const std::vector<FileSet>& sets, const std::vector<int>& sizes
   std::printf("\n  targets (ratio / target / met|MISSED)\n");
   for (const FileSet& set : sets) {
     const double base = Seconds("baseline/" + set.name), cold = Seconds("cold/" + set.name);
-    Verdict("cold, all 34 fields, " + set.name + " (x baseline)", base > 0 ? cold / base : 0, 3, "x");
+    Verdict("cold, all 34 fields, " + set.name + " (x baseline)", base > 0 ? cold / base : 0, 1.5, "x");
   }
+  PrintReadCosts(sets);
   for (const FileSet& set : sets) {
     const double coldPerFile = Seconds("cold/" + set.name) / static_cast<double>(set.files.size());
     const double warm = Seconds("warm/" + set.name);
@@ -509,6 +595,23 @@ int main(int argc, char** argv) {
   } else {
     sets.push_back(MakeSet("corpus", corpusFiles));
   }
+  // Documents as several producers write them, and one whose bulk is a
+  // picture stored uncompressed (the case where a buffered reader reads
+  // far more than the fields need).
+  {
+    std::vector<std::string> producers;
+    if (EnsureProducerDocuments(DataDir(), 24, &producers)) {
+      sets.push_back(MakeSet("producers", producers));
+    } else {
+      std::fprintf(stderr, "cannot write the producers' documents into %s\n", DataDir().c_str());
+    }
+    const std::string media = DataDir() + "/large-media-50MB.docx";
+    if (EnsureLargeMediaDocument(media, 50ull * 1000 * 1000)) {
+      sets.push_back(MakeSet("large-media", {media}));
+    } else {
+      std::fprintf(stderr, "cannot write %s\n", media.c_str());
+    }
+  }
   const std::vector<int> sizes = GeneratedSizes();
   for (int size : sizes) {
     const std::string path = GeneratedPath(size);
@@ -521,9 +624,9 @@ int main(int argc, char** argv) {
 
   for (const FileSet& set : sets) RegisterReading(set, set.wordXmlBytes > 50 * kMegabyte);
   for (const FileSet& set : sets) {
-    if (set.name != "corpus") continue;
+    if (set.name != "corpus" && set.name != "producers") continue;
     RegisterHostThreads(set);
-    RegisterAlternating(set);
+    if (set.name == "corpus") RegisterAlternating(set);
   }
   std::vector<int> editSizes;
   if (!sizes.empty()) {
@@ -534,8 +637,11 @@ int main(int argc, char** argv) {
   for (int size : editSizes) RegisterEditing(std::to_string(size) + "MB", GeneratedPath(size), size >= 50);
 
   benchmark::Initialize(&argc, argv);
+  g_loadAtStart = LoadAverage();
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  for (const FileSet& set : sets) g_readCosts[set.name] = MeasureReadCost(set.files, set.hostPaths);
+  g_parallelCeiling = ParallelCeiling();
 
   // Peak memory: a fresh process per size, so that nothing of this run counts.
   std::map<int, std::pair<uint64_t, uint64_t>> peaks;

@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -358,7 +359,7 @@ const char kDocumentRelationships[] =
     "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer\" "
     "Target=\"footer1.xml\"/></Relationships>";
 
-bool AddEntry(zip_t* zip, const std::string& name, const std::string& content) {
+bool AddEntry(zip_t* zip, const std::string& name, const std::string& content, bool stored = false) {
   zip_source_t* source = zip_source_buffer(zip, content.data(), content.size(), 0);
   if (!source) return false;
   zip_int64_t index = zip_file_add(zip, name.c_str(), source, ZIP_FL_ENC_UTF_8);
@@ -366,7 +367,74 @@ bool AddEntry(zip_t* zip, const std::string& name, const std::string& content) {
     zip_source_free(source);
     return false;
   }
-  return zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) == 0;
+  return zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) ==
+         0;
+}
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+// Writes the entries (the names in `stored` without compression) under a
+// temporary name first, so that an interrupted run leaves no half-written
+// document that a later run would take as finished.
+bool WritePackage(const std::string& path, const Entries& entries, const std::vector<std::string>& stored = {}) {
+  const std::string partial = path + ".partial";
+  RemoveFile(partial);
+  int error = 0;
+  zip_t* zip = zip_open(partial.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  if (!zip) return false;
+  for (const auto& [name, content] : entries) {
+    const bool store = std::find(stored.begin(), stored.end(), name) != stored.end();
+    if (!AddEntry(zip, name, content, store)) {
+      zip_discard(zip);
+      return false;
+    }
+  }
+  if (zip_close(zip) != 0) {
+    zip_discard(zip);
+    return false;
+  }
+  return ReplaceFileWith(partial, path);
+}
+
+// Bytes that do not compress, as a photograph's.
+std::string Noise(Random& random, size_t size) {
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random.Next() & 0xFF);
+  return bytes;
+}
+
+// A settings part as some producers write it: tens of thousands of rsids.
+std::string LargeSettingsPart(Random& random) {
+  std::string settings = SettingsPart();
+  std::string rsids;
+  char hex[16];
+  for (int i = 0; i < 20000; ++i) {
+    std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(random.Next()));
+    rsids += std::string("<w:rsid w:val=\"") + hex + "\"/>";
+  }
+  settings.insert(settings.find("</w:rsids>"), rsids);
+  return settings;
+}
+
+// Spoils the CRC of one entry in the central directory, as a damaged copy
+// shows it: the fields must still come from the other parts.
+bool DamageEntry(const std::string& path, const std::string& name) {
+  FILE* file = OpenFileForUpdating(path);
+  if (!file) return false;
+  std::string bytes;
+  char chunk[65536];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, n);
+  const std::string record = std::string("PK\1\2");
+  bool ok = false;
+  for (size_t at = bytes.find(record); at != std::string::npos; at = bytes.find(record, at + 4)) {
+    if (at + 46 + name.size() <= bytes.size() && bytes.compare(at + 46, name.size(), name) == 0) {
+      bytes[at + 16] = static_cast<char>(bytes[at + 16] ^ 0x5A);
+      ok = SeekFile(file, static_cast<int64_t>(at + 16), SEEK_SET) && OverwriteFileBytes(file, &bytes[at + 16], 1);
+      break;
+    }
+  }
+  return CloseFile(file) && ok;
 }
 
 }  // namespace
@@ -391,24 +459,78 @@ bool EnsureGeneratedDocument(const std::string& path, uint64_t wordXmlBytes) {
       {"word/header1.xml", HeaderFooter(w, "w:hdr")},
       {"word/footer1.xml", HeaderFooter(w, "w:ftr")},
   };
-  // Written under a temporary name, so that an interrupted run leaves no
-  // half-written document that a later run would take as finished.
-  const std::string partial = path + ".partial";
-  RemoveFile(partial);
-  int error = 0;
-  zip_t* zip = zip_open(partial.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  if (!zip) return false;
-  for (const auto& [name, content] : entries) {
-    if (!AddEntry(zip, name, content)) {
-      zip_discard(zip);
-      return false;
-    }
-  }
-  if (zip_close(zip) != 0) {
-    zip_discard(zip);
-    return false;
-  }
+  if (!WritePackage(path, entries)) return false;
   std::fprintf(stderr, "generated %s: %d tracked changes, %d comments, %d footnotes\n", path.c_str(), w.changes,
                w.comments, w.footnotes);
-  return ReplaceFileWith(partial, path);
+  return true;
+}
+
+bool EnsureProducerDocuments(const std::string& folder, int count, std::vector<std::string>* paths) {
+  paths->clear();
+  for (int i = 0; i < count; ++i) {
+    const std::string path = folder + "/producers-" + std::to_string(i) + ".docx";
+    paths->push_back(path);
+    if (FileExists(path)) continue;
+    Writer w;
+    w.random.state = 1000u + static_cast<uint32_t>(i);
+    const uint64_t budget = 60000 + static_cast<uint64_t>(i * 37 % 8) * 40000;
+    const int kind = i % 4;
+    Entries entries = {
+        {"[Content_Types].xml", kContentTypes},
+        {"_rels/.rels", kPackageRelationships},
+        {"word/document.xml", DocumentPart(w, budget)},
+        {"word/_rels/document.xml.rels", kDocumentRelationships},
+        {"word/styles.xml", StylesPart(w)},
+        {"word/settings.xml", kind == 1 ? LargeSettingsPart(w.random) : SettingsPart()},
+        {"word/comments.xml", CommentsPart(w)},
+        {"word/footnotes.xml", FootnotesPart(w)},
+        {"word/header1.xml", HeaderFooter(w, "w:hdr")},
+        {"word/footer1.xml", HeaderFooter(w, "w:ftr")},
+    };
+    std::vector<std::string> stored;
+    if (kind == 0) {
+      // Many parts: a header and footer per section, custom XML, pictures.
+      for (int part = 2; part < 30; ++part) {
+        entries.push_back({"word/header" + std::to_string(part) + ".xml", HeaderFooter(w, "w:hdr")});
+        entries.push_back({"customXml/item" + std::to_string(part) + ".xml", "<b:Sources/>"});
+        if (part % 7 == 0)
+          entries.push_back({"word/media/image" + std::to_string(part) + ".png", Noise(w.random, 30000)});
+      }
+    }
+    if (kind == 3) {
+      // A producer that stores its parts without compressing them.
+      for (const auto& entry : entries) stored.push_back(entry.first);
+    }
+    // Properties last, as most producers write them.
+    entries.push_back({"docProps/core.xml", CorePart(budget)});
+    entries.push_back({"docProps/app.xml", AppPart(budget)});
+    if (!WritePackage(path, entries, stored)) return false;
+    // Damaged entries: a word part and a property part whose checks fail.
+    if (kind == 2 && (!DamageEntry(path, "word/footer1.xml") || !DamageEntry(path, "docProps/app.xml"))) return false;
+  }
+  return true;
+}
+
+bool EnsureLargeMediaDocument(const std::string& path, uint64_t mediaBytes) {
+  if (FileExists(path)) return true;
+  Writer w;
+  const std::string document = DocumentPart(w, 1000 * 1000);
+  Random random;
+  Entries entries = {
+      {"[Content_Types].xml", kContentTypes},
+      {"_rels/.rels", kPackageRelationships},
+      {"word/document.xml", document},
+      {"word/_rels/document.xml.rels", kDocumentRelationships},
+      // Where Word puts pictures: after the main document, before the rest.
+      {"word/media/image1.png", Noise(random, static_cast<size_t>(mediaBytes))},
+      {"word/styles.xml", StylesPart(w)},
+      {"word/settings.xml", SettingsPart()},
+      {"word/comments.xml", CommentsPart(w)},
+      {"word/footnotes.xml", FootnotesPart(w)},
+      {"word/header1.xml", HeaderFooter(w, "w:hdr")},
+      {"word/footer1.xml", HeaderFooter(w, "w:ftr")},
+      {"docProps/core.xml", CorePart(1000 * 1000)},
+      {"docProps/app.xml", AppPart(1000 * 1000)},
+  };
+  return WritePackage(path, entries, {"word/media/image1.png"});
 }

@@ -22,6 +22,9 @@ struct CacheEntry {
   // that wants the whole record at once, by SnapshotDocument).
   bool hiddenTextKnown = false;
   uint64_t lastUse = 0;
+  // The package directory the load read, for the walk's open of the same
+  // file version: that open then reads only the parts it needs.
+  std::shared_ptr<const ZipDirectory> directory;
 };
 
 // A load whose package read runs outside the lock. Threads asking for the
@@ -61,7 +64,7 @@ std::atomic<void (*)(const std::string&)> loadHook{nullptr};
 
 // Reads the record of path. No lock is held: the package read is the slow
 // part of a request and loads of different documents run side by side.
-DocumentInfo ReadRecord(const std::string& path, uint64_t generation) {
+DocumentInfo ReadRecord(const std::string& path, uint64_t generation, std::shared_ptr<const ZipDirectory>* directory) {
   loadCount.fetch_add(1, std::memory_order_relaxed);
   DocumentInfo record;
   // One open of the package for the four property parts; a part that cannot
@@ -69,10 +72,19 @@ DocumentInfo ReadRecord(const std::string& path, uint64_t generation) {
   // text stays empty here, so its hidden-text flag is not yet known.
   DocumentParts parts;
   PackageArchive archive;
-  if (OpenPackage(path, &archive)) {
+  if (OpenPackageForFields(path, nullptr, &archive)) {
+    *directory = PackageDirectoryOf(archive);
+    // The relationships and the parts at their usual names in one plan: most
+    // packages keep them there, and neighbours then come in one read.
+    PlanPackageReads(archive,
+                     std::vector<std::string>{kRelationshipsEntry, "word/_rels/document.xml.rels", kCorePropertiesEntry,
+                                              kAppPropertiesEntry, kCommentsEntry, kSettingsEntry});
     // The parts where the package's relationships put them.
     record.partNames = FindArchivePartNames(archive);
     const PackagePartNames& names = record.partNames;
+    // Parts kept elsewhere join the plan (those planned already are not read twice).
+    PlanPackageReads(archive, std::vector<std::string>{names.coreProperties, names.extendedProperties, names.comments,
+                                                       names.settings});
     const struct {
       const std::string& entry;
       const char* kind;
@@ -107,7 +119,10 @@ CacheEntry* FindLoad(DocumentCache& cache, const std::string& path, uint64_t loa
 }
 
 // Puts a fresh record in, in place of the least recently used one when full.
-CacheEntry& InsertEntry(DocumentCache& cache, DocumentInfo record) {
+// The record given up goes to `evicted`, which the caller frees after it let
+// go of the lock: a record and its directory are many small blocks.
+CacheEntry& InsertEntry(DocumentCache& cache, DocumentInfo record, std::shared_ptr<const ZipDirectory> directory,
+                        CacheEntry* evicted) {
   CacheEntry* slot = FindEntry(cache, record.path);
   if (!slot && cache.entries.size() < kCachedDocumentCount) {
     cache.entries.emplace_back();
@@ -117,9 +132,11 @@ CacheEntry& InsertEntry(DocumentCache& cache, DocumentInfo record) {
     slot = &*std::min_element(cache.entries.begin(), cache.entries.end(),
                               [](const CacheEntry& a, const CacheEntry& b) { return a.lastUse < b.lastUse; });
   }
+  *evicted = std::move(*slot);
   slot->record = std::move(record);
   slot->hiddenTextKnown = false;
   slot->lastUse = ++cache.useClock;
+  slot->directory = std::move(directory);
   return *slot;
 }
 
@@ -129,6 +146,7 @@ using Pick = void (*)(void* context, const DocumentInfo& record, bool hiddenText
 // a hit, else the record of a load, this thread's own or the one in flight
 // for the same path that it waited for.
 void WithDocument(const std::string& path, Pick pick, void* context) {
+  CacheEntry evicted;  // destroyed after the lock is released
   DocumentCache& cache = Cache();
   std::unique_lock<std::mutex> lock(cache.mutex);
   if (CacheEntry* entry = FindEntry(cache, path)) {
@@ -172,12 +190,13 @@ void WithDocument(const std::string& path, Pick pick, void* context) {
     }
   } finish{cache, load, lock};
 
-  DocumentInfo record = ReadRecord(path, load->generation);
+  std::shared_ptr<const ZipDirectory> directory;
+  DocumentInfo record = ReadRecord(path, load->generation, &directory);
   if (auto hook = loadHook.load()) hook(path);
   lock.lock();
   if (load->waiters > 0) load->record = record;
   if (load->generation > cache.clearedAt) {
-    const CacheEntry& entry = InsertEntry(cache, std::move(record));
+    const CacheEntry& entry = InsertEntry(cache, std::move(record), std::move(directory), &evicted);
     pick(context, entry.record, entry.hiddenTextKnown);
   } else {
     // Outdated by a clear while it read: it answers its own request only.
@@ -212,9 +231,10 @@ DocumentInfo SnapshotDocument(const std::string& path) {
 void PickFromCachedDocument(const std::string& path, Pick pick, void* context) { WithDocument(path, pick, context); }
 
 void ClearDocumentCache() {
+  std::vector<CacheEntry> gone;  // freed after the lock is released
   DocumentCache& cache = Cache();
   std::lock_guard<std::mutex> lock(cache.mutex);
-  cache.entries.clear();
+  gone.swap(cache.entries);
   cache.loads.clear();
   cache.clearedAt = ++cache.generation;
 }
@@ -235,6 +255,13 @@ void StoreRevisionData(const std::string& path, uint64_t loadGeneration, const R
   if (!entry || entry->record.revisionsKnown) return;
   entry->record.revisions = data;
   entry->record.revisionsKnown = true;
+}
+
+std::shared_ptr<const ZipDirectory> CachedPackageDirectory(const std::string& path, uint64_t loadGeneration) {
+  DocumentCache& cache = Cache();
+  std::lock_guard<std::mutex> lock(cache.mutex);
+  const CacheEntry* entry = FindLoad(cache, path, loadGeneration);
+  return entry ? entry->directory : nullptr;
 }
 
 uint64_t DocumentLoadCount() { return loadCount.load(std::memory_order_relaxed); }

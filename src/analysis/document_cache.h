@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "analysis/document_info.h"
@@ -41,6 +42,13 @@ void StoreHiddenText(const std::string& path, uint64_t loadGeneration, bool hidd
 /// Keeps a complete revision walk with the cached record, but only when the
 /// cache still holds the same load of the same path.
 void StoreRevisionData(const std::string& path, uint64_t loadGeneration, const RevisionData& data);
+
+struct ZipDirectory;
+
+/// The package directory the cached load of path read (null when the cache
+/// no longer holds that load), so that the word-part walk opens the package
+/// without reading its directory again.
+std::shared_ptr<const ZipDirectory> CachedPackageDirectory(const std::string& path, uint64_t loadGeneration);
 
 /// Number of package reads done by loads since the library was loaded (for tests).
 uint64_t DocumentLoadCount();

@@ -32,7 +32,8 @@ WalkedValues WalkedValuesOf(const std::string& path, const DocumentInfo& snapsho
     StoreHiddenText(path, snapshot.loadGeneration, values.hiddenText);
     return values;
   }
-  WordPartsWalk walk = WalkWordParts(path, snapshot.partNames, !hiddenTextKnown, stop);
+  WordPartsWalk walk = WalkWordParts(path, CachedPackageDirectory(path, snapshot.loadGeneration), snapshot.partNames,
+                                     !hiddenTextKnown, stop);
   if (walk.complete) StoreRevisionData(path, snapshot.loadGeneration, walk.revisions);
   if (!hiddenTextKnown) {
     if (!walk.hiddenTextKnown && needHiddenText) {

@@ -10,6 +10,7 @@
 #include "analysis/word_part_reading.h"
 #include "package/archive_part_names.h"
 #include "package/package_reader.h"
+#include "package/spare_buffers.h"
 #include "text/ascii.h"
 #include "text/text_codec.h"
 
@@ -88,9 +89,14 @@ struct StreamedPart {
   bool normal = false;  // NormalizePartText would leave it unchanged (when checked)
 };
 
-// The memory a walk reads its parts through, kept from part to part.
+// The memory a walk reads its parts through, kept from part to part and
+// handed on to the next walk.
 struct PieceMemory {
-  std::vector<char> piece = std::vector<char>(kPieceSize);
+  std::vector<char> piece = TakeSpareBuffer(kPieceSize);
+  PieceMemory() { piece.resize(kPieceSize); }
+  ~PieceMemory() { ReturnSpareBuffer(std::move(piece)); }
+  PieceMemory(const PieceMemory&) = delete;
+  PieceMemory& operator=(const PieceMemory&) = delete;
 };
 
 StreamedPart StreamWordPart(const PackageArchive& archive, uint64_t index, bool checkNormal, PartReading* reading,
@@ -148,6 +154,21 @@ bool IsRelatedXmlPart(const PackagePartNames& names, const std::string& name) {
   return std::find(names.documentParts.begin(), names.documentParts.end(), name) != names.documentParts.end();
 }
 
+// Every part the walk reads, so that parts stored side by side come in one
+// read.
+void PlanWalkReads(const PackageArchive& archive, const PackagePartNames& names, int64_t documentIndex) {
+  std::vector<uint64_t> indices;
+  const uint64_t count = PackageEntryCount(archive);
+  std::string name;
+  for (uint64_t i = 0; i < count; ++i) {
+    if (static_cast<int64_t>(i) == documentIndex ||
+        (PackageEntryName(archive, i, &name) && (IsWordXmlPartName(name) || IsRelatedXmlPart(names, name)))) {
+      indices.push_back(i);
+    }
+  }
+  PlanPackageReads(archive, indices);
+}
+
 WordPartsWalk WalkOpenPackage(const PackageArchive& archive, const PackagePartNames& names, bool wantHiddenText,
                               const std::atomic<bool>& stop) {
   WordPartsWalk walk;
@@ -159,6 +180,7 @@ WordPartsWalk WalkOpenPackage(const PackageArchive& archive, const PackagePartNa
 
   PieceMemory memory;
   const uint64_t count = PackageEntryCount(archive);
+  PlanWalkReads(archive, names, documentIndex);
   for (uint64_t i = 0; i < count && !stopped; ++i) {
     if (stop.load(std::memory_order_relaxed)) {
       stopped = true;
@@ -248,26 +270,36 @@ WordPartsWalk UnreadablePackageWalk() {
 }  // namespace
 
 WordPartsWalk WalkWordParts(const std::string& path, bool wantHiddenText, const std::atomic<bool>& stop) {
+  return WalkWordParts(path, nullptr, wantHiddenText, stop);
+}
+
+WordPartsWalk WalkWordParts(const std::string& path, const std::shared_ptr<const ZipDirectory>& directory,
+                            bool wantHiddenText, const std::atomic<bool>& stop) {
   PackageArchive archive;
-  if (!OpenPackage(path, &archive)) return UnreadablePackageWalk();
+  if (!OpenPackageForFields(path, directory, &archive)) return UnreadablePackageWalk();
   return WalkOpenPackage(archive, FindArchivePartNames(archive), wantHiddenText, stop);
 }
 
 WordPartsWalk WalkWordParts(const std::string& path, const PackagePartNames& partNames, bool wantHiddenText,
                             const std::atomic<bool>& stop) {
+  return WalkWordParts(path, nullptr, partNames, wantHiddenText, stop);
+}
+
+WordPartsWalk WalkWordParts(const std::string& path, const std::shared_ptr<const ZipDirectory>& directory,
+                            const PackagePartNames& partNames, bool wantHiddenText, const std::atomic<bool>& stop) {
   PackageArchive archive;
-  if (!OpenPackage(path, &archive)) return UnreadablePackageWalk();
+  if (!OpenPackageForFields(path, directory, &archive)) return UnreadablePackageWalk();
   return WalkOpenPackage(archive, partNames, wantHiddenText, stop);
 }
 
 bool ReadMainDocumentHiddenText(const std::string& path) {
   PackageArchive archive;
-  if (!OpenPackage(path, &archive)) return false;
+  if (!OpenPackageForFields(path, nullptr, &archive)) return false;
   return ReadOpenPackageHiddenText(archive, FindArchivePartNames(archive).mainDocument);
 }
 
 bool ReadMainDocumentHiddenText(const std::string& path, const std::string& mainDocument) {
   PackageArchive archive;
-  if (!OpenPackage(path, &archive)) return false;
+  if (!OpenPackageForFields(path, nullptr, &archive)) return false;
   return ReadOpenPackageHiddenText(archive, mainDocument);
 }

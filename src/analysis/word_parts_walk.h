@@ -5,9 +5,12 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 #include "analysis/document_info.h"
+
+struct ZipDirectory;
 
 /// What one walk found.
 struct WordPartsWalk {
@@ -27,6 +30,17 @@ WordPartsWalk WalkWordParts(const std::string& path, bool wantHiddenText, const 
 /// WalkWordParts with the part names a load has read already.
 WordPartsWalk WalkWordParts(const std::string& path, const PackagePartNames& partNames, bool wantHiddenText,
                             const std::atomic<bool>& stop);
+
+/// WalkWordParts with the package directory an earlier open of path read
+/// (may be null): the walk's open then reads only the parts themselves,
+/// neighbouring parts together.
+WordPartsWalk WalkWordParts(const std::string& path, const std::shared_ptr<const ZipDirectory>& directory,
+                            bool wantHiddenText, const std::atomic<bool>& stop);
+
+/// WalkWordParts with both: the directory of an earlier open and the part
+/// names its load read.
+WordPartsWalk WalkWordParts(const std::string& path, const std::shared_ptr<const ZipDirectory>& directory,
+                            const PackagePartNames& partNames, bool wantHiddenText, const std::atomic<bool>& stop);
 
 /// The hidden-text rule of the main document alone; nothing stops it.
 bool ReadMainDocumentHiddenText(const std::string& path);

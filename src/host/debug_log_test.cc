@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "host/host_test_support.h"
 #include "platform/platform.h"
@@ -62,6 +64,28 @@ TEST_F(DebugLogTest, DropsTheMessageWhileTheFileIsHeldByAnotherWriter) {
   CloseFile(held);
   DebugLog("after\n");
   EXPECT_EQ(ReadLogLines(), (std::vector<std::string>{"before", "after"}));
+}
+
+TEST_F(DebugLogTest, KeepsEveryLineOfThreadsWritingAtOnce) {
+  // Host threads of one process log side by side; none may lose its line
+  // to the other's hold of the file.
+  constexpr int kLines = 200;
+  auto write = [](char who) {
+    for (int i = 0; i < kLines; ++i) DebugLog("thread %c line %d\n", who, i);
+  };
+  std::thread first(write, 'a');
+  std::thread second(write, 'b');
+  first.join();
+  second.join();
+  std::vector<std::string> lines = ReadLogLines();
+  ASSERT_EQ(lines.size(), 2u * kLines);
+  std::sort(lines.begin(), lines.end());
+  for (char who : {'a', 'b'}) {
+    for (int i = 0; i < kLines; ++i) {
+      const std::string line = std::string("thread ") + who + " line " + std::to_string(i);
+      EXPECT_TRUE(std::binary_search(lines.begin(), lines.end(), line)) << line;
+    }
+  }
 }
 
 // A file of `size` bytes standing in for a long-running host's log.

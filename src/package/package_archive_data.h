@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "package/exact_package.h"
+
 /// The stdio buffer size for package files, read or written.
 constexpr size_t kPackageFileBufferSize = 64 * 1024;
 
@@ -22,5 +24,7 @@ struct PackageArchiveData {
   /// which closes the file, is gone.
   std::unique_ptr<char[]> fileBuffer;
   zip_t* zip = nullptr;
+  /// Set instead of zip for a package opened for field reads.
+  std::unique_ptr<ExactPackage> exact;
   std::vector<std::string> names;  ///< stored names by entry index
 };

@@ -14,6 +14,7 @@
 #include "package/part_encoding.h"
 #include "package/stored_entry_names.h"
 #include "package/xml_parsing.h"
+#include "package/zip_directory.h"
 #include "platform/platform.h"
 #include "text/ascii.h"
 #include "text/text_codec.h"
@@ -32,7 +33,7 @@ PackageArchive::PackageArchive() = default;
 
 PackageArchive::~PackageArchive() = default;
 
-bool PackageArchive::IsOpen() const { return data && data->zip; }
+bool PackageArchive::IsOpen() const { return data && (data->zip || data->exact); }
 
 namespace {
 
@@ -44,7 +45,97 @@ bool IsNormalizedEntry(const std::string& name) {
          name == kContentTypesEntry || (name.size() >= 5 && EndsWith(name, ".xml"));
 }
 
+// The bytes of one entry, from libzip or from our own reader, whichever
+// opened the package.
+class EntryStream {
+ public:
+  explicit EntryStream(const PackageArchive& archive) : archive_(archive) {}
+  ~EntryStream() {
+    if (file_) zip_fclose(file_);
+  }
+  EntryStream(const EntryStream&) = delete;
+  EntryStream& operator=(const EntryStream&) = delete;
+
+  // The declared size, and whether the entry is encrypted.
+  bool Facts(uint64_t index, uint64_t* size, bool* encrypted) const {
+    if (const ExactPackage* exact = archive_.data->exact.get()) {
+      const ZipDirectoryEntry& entry = exact->directory->entries[static_cast<size_t>(index)];
+      *size = entry.size;
+      *encrypted = (entry.flags & 1) != 0;
+      return true;
+    }
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive_.data->zip, index, ZIP_FL_ENC_RAW, &stat) != 0) return false;
+    if (!(stat.valid & ZIP_STAT_SIZE)) return false;
+    *size = stat.size;
+    *encrypted = (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE;
+    return true;
+  }
+  bool Open(uint64_t index) {
+    if (ExactPackage* exact = archive_.data->exact.get()) return exact_.Open(exact, index);
+    file_ = zip_fopen_index(archive_.data->zip, index, 0);
+    return file_ != nullptr;
+  }
+  int64_t Read(char* data, size_t size) {
+    if (archive_.data->exact) return exact_.Read(data, size);
+    return zip_fread(file_, data, size);
+  }
+  bool Close() {
+    if (!file_) return true;
+    const bool ok = zip_fclose(file_) == 0;
+    file_ = nullptr;
+    return ok;
+  }
+
+ private:
+  const PackageArchive& archive_;
+  zip_file_t* file_ = nullptr;
+  ExactEntryStream exact_;
+};
+
 }  // namespace
+
+bool OpenPackageForFields(const std::string& path, const std::shared_ptr<const ZipDirectory>& known,
+                          PackageArchive* archive) {
+  if (!archive) return false;
+  archive->data.reset();
+  try {
+    auto data = std::make_unique<PackageArchiveData>();
+    data->exact = std::make_unique<ExactPackage>();
+    if (!OpenExactPackage(path, known, data->exact.get())) return false;
+    const std::vector<ZipDirectoryEntry>& entries = data->exact->directory->entries;
+    data->names.reserve(entries.size());
+    for (const ZipDirectoryEntry& entry : entries) data->names.push_back(entry.name);
+    archive->data = std::move(data);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+std::shared_ptr<const ZipDirectory> PackageDirectoryOf(const PackageArchive& archive) {
+  if (!archive.IsOpen() || !archive.data->exact) return nullptr;
+  return archive.data->exact->directory;
+}
+
+void PlanPackageReads(const PackageArchive& archive, const std::vector<uint64_t>& indices) {
+  if (!archive.IsOpen() || !archive.data->exact) return;
+  try {
+    PlanExactReads(archive.data->exact.get(), indices);
+  } catch (const std::bad_alloc&) {
+    // Unplanned, each entry is still read whole, only not with its neighbours.
+  }
+}
+
+void PlanPackageReads(const PackageArchive& archive, const std::vector<std::string>& names) {
+  std::vector<uint64_t> indices;
+  for (const std::string& name : names) {
+    const int64_t index = LocatePackageEntry(archive, name.c_str());
+    if (index >= 0) indices.push_back(static_cast<uint64_t>(index));
+  }
+  PlanPackageReads(archive, indices);
+}
 
 bool OpenPackage(const std::string& path, PackageArchive* archive) {
   if (!archive) return false;
@@ -109,27 +200,24 @@ int64_t LocatePackageEntry(const PackageArchive& archive, const char* name) {
 
 bool ExtractPackageEntryWithin(const PackageArchive& archive, uint64_t index, uint64_t maxSize, std::string* bytes) {
   if (!archive.IsOpen() || !bytes || index >= archive.data->names.size()) return false;
-  zip_t* zip = archive.data->zip;
-  zip_stat_t stat;
-  zip_stat_init(&stat);
-  if (zip_stat_index(zip, index, ZIP_FL_ENC_RAW, &stat) != 0) return false;
+  EntryStream file(archive);
+  uint64_t declaredSize = 0;
+  bool encrypted = false;
   // The declared size decides before anything is allocated; a size that lies
-  // is caught below, since libzip checks size and CRC at the end of the data.
-  if (!(stat.valid & ZIP_STAT_SIZE) || stat.size > maxSize) return false;
-  if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE) return false;
+  // is caught below, since the size and CRC are checked at the end of the data.
+  if (!file.Facts(index, &declaredSize, &encrypted) || declaredSize > maxSize || encrypted) return false;
 
-  zip_file_t* file = zip_fopen_index(zip, index, 0);
-  if (!file) return false;
+  if (!file.Open(index)) return false;
   bool ok = true;
   std::string content;
   try {
-    content.resize(static_cast<size_t>(stat.size));
+    content.resize(static_cast<size_t>(declaredSize));
   } catch (const std::bad_alloc&) {
     ok = false;
   }
   size_t got = 0;
   while (ok && got < content.size()) {
-    zip_int64_t n = zip_fread(file, &content[got], content.size() - got);
+    int64_t n = file.Read(&content[got], content.size() - got);
     if (n <= 0) {
       ok = false;
     } else {
@@ -139,9 +227,9 @@ bool ExtractPackageEntryWithin(const PackageArchive& archive, uint64_t index, ui
   if (ok) {
     // Reading on to the end lets libzip compare the CRC and the true size.
     char beyond;
-    ok = zip_fread(file, &beyond, 1) == 0;
+    ok = file.Read(&beyond, 1) == 0;
   }
-  if (zip_fclose(file) != 0) ok = false;
+  if (!file.Close()) ok = false;
   if (!ok) return false;
   bytes->swap(content);
   return true;
@@ -151,20 +239,17 @@ bool ReadPackageEntryPieces(
     const PackageArchive& archive, uint64_t index, std::vector<char>* buffer,
     const std::function<bool(const char* data, size_t size, size_t fresh, size_t* keep)>& piece) {
   if (!archive.IsOpen() || index >= archive.data->names.size() || !buffer || buffer->empty()) return false;
-  zip_t* zip = archive.data->zip;
-  zip_stat_t stat;
-  zip_stat_init(&stat);
-  if (zip_stat_index(zip, index, ZIP_FL_ENC_RAW, &stat) != 0) return false;
+  EntryStream file(archive);
+  uint64_t declaredSize = 0;
+  bool encrypted = false;
   // The same checks as ExtractPackageEntry, in the same order.
-  if (!(stat.valid & ZIP_STAT_SIZE) || stat.size > kMaxEntrySize) return false;
-  if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE) return false;
+  if (!file.Facts(index, &declaredSize, &encrypted) || declaredSize > kMaxEntrySize || encrypted) return false;
 
-  zip_file_t* file = zip_fopen_index(zip, index, 0);
-  if (!file) return false;
+  if (!file.Open(index)) return false;
   bool ok = true;
   uint64_t got = 0;
   size_t kept = 0;  // bytes carried over at the front of the buffer
-  while (ok && got < stat.size) {
+  while (ok && got < declaredSize) {
     // A construct longer than half the buffer makes it grow.
     try {
       if (buffer->size() < 2 * kept) buffer->resize(2 * kept);
@@ -172,8 +257,8 @@ bool ReadPackageEntryPieces(
       ok = false;
       break;
     }
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(stat.size - got, buffer->size() - kept));
-    zip_int64_t n = zip_fread(file, buffer->data() + kept, want);
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(declaredSize - got, buffer->size() - kept));
+    int64_t n = file.Read(buffer->data() + kept, want);
     if (n <= 0) {
       ok = false;
     } else {
@@ -188,9 +273,9 @@ bool ReadPackageEntryPieces(
   if (ok) {
     // Reading on to the end lets libzip compare the CRC and the true size.
     char beyond;
-    ok = zip_fread(file, &beyond, 1) == 0;
+    ok = file.Read(&beyond, 1) == 0;
   }
-  if (zip_fclose(file) != 0) ok = false;
+  if (!file.Close()) ok = false;
   return ok;
 }
 

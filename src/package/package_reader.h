@@ -41,6 +41,28 @@ class PackageArchive {
 /// an end-of-central-directory record, or not a ZIP archive.
 bool OpenPackage(const std::string& path, PackageArchive* archive);
 
+struct ZipDirectory;
+
+/// Opens a package for reading fields: positioned reads of exactly the ranges
+/// asked for, through the platform seam. `known` (may be null) is the
+/// directory an earlier open of the same file read (PackageDirectoryOf);
+/// when the file is still that version it is not read again. The functions
+/// below work on it as on any open package. Fails as OpenPackage fails.
+bool OpenPackageForFields(const std::string& path, const std::shared_ptr<const ZipDirectory>& known,
+                          PackageArchive* archive);
+
+/// The directory of a package opened by OpenPackageForFields, to be kept for
+/// the next open of the same file; null for other packages.
+std::shared_ptr<const ZipDirectory> PackageDirectoryOf(const PackageArchive& archive);
+
+/// Tells a package opened by OpenPackageForFields which entries are going to
+/// be read, so that neighbouring ones come in one read; entries that are not
+/// named are still read, each on its own. Does nothing for other packages.
+void PlanPackageReads(const PackageArchive& archive, const std::vector<uint64_t>& indices);
+
+/// PlanPackageReads by entry names (found as LocatePackageEntry finds them).
+void PlanPackageReads(const PackageArchive& archive, const std::vector<std::string>& names);
+
 /// Number of entries, or 0.
 uint64_t PackageEntryCount(const PackageArchive& archive);
 

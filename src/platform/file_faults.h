@@ -8,7 +8,8 @@
 /// kLock to kTruncate belong to the edit lock and to the in-place copy of a
 /// document with several hard links; kIdentify is taking a file's identity,
 /// when the lock is taken and again just before the document is replaced
-/// or overwritten.
+/// or overwritten. kReadAt is one positioned read of a document (its open
+/// is kOpenForReading).
 enum class FileStep {
   kOpenForReading,
   kCreate,
@@ -21,7 +22,8 @@ enum class FileStep {
   kOpenForUpdate,
   kOverwrite,
   kTruncate,
-  kIdentify
+  kIdentify,
+  kReadAt
 };
 
 /// Asked by the seam before each step; true makes the step report failure

@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <cstdio>
+
 #include "platform/platform.h"
 #include "platform/wide_path-win32.h"
 
@@ -10,6 +12,9 @@ std::string GetLogDirectory() {
   if (n == 0 || n > MAX_PATH) return "";
   return FromWide(buffer, static_cast<int>(n));
 }
+
+// The temporary folder is there already; nothing is remembered.
+void ForgetLogDirectory() {}
 
 FILE* OpenLogForAppending(const std::string& path) {
   std::wstring wide;
@@ -30,4 +35,15 @@ FILE* OpenLogForAppending(const std::string& path) {
   FILE* file = _fdopen(fd, "at");
   if (!file) _close(fd);
   return file;
+}
+
+LogAppend AppendToLog(const std::string& path, const char* data, size_t size, uint64_t limit) {
+  FileStatus status;
+  if (GetFileStatus(path, &status) && status.isRegular && status.size > limit) return LogAppend::kFull;
+  // Text mode turns each LF into CR LF, as the log has always been written.
+  FILE* file = OpenLogForAppending(path);
+  if (file == nullptr) return LogAppend::kFailed;
+  const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
+  const bool closed = std::fclose(file) == 0;
+  return written && closed ? LogAppend::kWritten : LogAppend::kFailed;
 }

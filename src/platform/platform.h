@@ -49,6 +49,56 @@ bool FileExists(const std::string& path);
 /// blocking, also one swapped in just before the open).
 FILE* OpenFileForReading(const std::string& path);
 
+// Documents are read with positioned reads of exactly the ranges a request
+// needs: on a network share every read is a round trip and every byte
+// crosses the wire, so neither a buffer refilled after each seek nor a
+// read-ahead of bytes nobody asked for is acceptable.
+
+/// A regular file open for positioned reading (no position of its own, so
+/// several readers could share it without seeking).
+struct PositionedFile;
+
+/// What identifies one version of a file opened for positioned reading:
+/// its size and last modification time, taken from the open handle.
+struct PositionedFileStamp {
+  uint64_t size = 0;
+  int64_t modifiedSeconds = 0;
+  uint32_t modifiedNanoseconds = 0;
+  bool operator==(const PositionedFileStamp& other) const {
+    return size == other.size && modifiedSeconds == other.modifiedSeconds &&
+           modifiedNanoseconds == other.modifiedNanoseconds;
+  }
+  bool operator!=(const PositionedFileStamp& other) const { return !(*this == other); }
+};
+
+/// Opens a regular file for positioned reads (refused like
+/// OpenFileForReading refuses: pipes, devices, folders) and gives its
+/// stamp. Null when it cannot be opened.
+PositionedFile* OpenFileForPositionedReading(const std::string& path, PositionedFileStamp* stamp);
+
+/// Reads exactly `size` bytes at `offset` (pread / ReadFile with an offset);
+/// false when fewer are there or the read fails.
+bool ReadFileAt(PositionedFile* file, uint64_t offset, void* data, size_t size);
+
+/// Closes a file opened by OpenFileForPositionedReading; null is ignored.
+void ClosePositionedFile(PositionedFile* file);
+
+/// What the positioned reads of this process cost so far: opens, read
+/// calls and bytes, counted at the seam for the benchmark and the tests.
+struct PositionedReadTally {
+  uint64_t opens = 0;
+  uint64_t reads = 0;
+  uint64_t bytes = 0;
+};
+
+/// The totals since the library was loaded, all threads together.
+PositionedReadTally CurrentPositionedReadTally();
+
+/// For tests: called with the offset and size of every positioned read that
+/// succeeded, so that a test can see which bytes were read how often.
+/// nullptr (the default) calls nothing.
+void SetPositionedReadObserverForTests(void (*observer)(uint64_t offset, uint64_t size));
+
 enum class CreateResult { kCreated, kExists, kFailed };
 
 /// Creates a new file for binary writing, exclusively: an existing name is
@@ -172,6 +222,18 @@ std::string GetModulePath();
 /// user's own cache folder ($XDG_CACHE_HOME/quillet/ or ~/.cache/quillet/),
 /// created with mode 0700.
 std::string GetLogDirectory();
+
+enum class LogAppend { kWritten, kFull, kFailed };
+
+/// Appends one message to the log at path in a single write, opened and
+/// locked as OpenLogForAppending opens it (another writer holding the file
+/// makes it fail). kFull, with nothing written, when the file is already
+/// larger than `limit` bytes.
+LogAppend AppendToLog(const std::string& path, const char* data, size_t size, uint64_t limit);
+
+/// Makes the next GetLogDirectory make sure of the folder again (after the
+/// log could not be opened in it: the folder may have been removed).
+void ForgetLogDirectory();
 
 /// Opens the log for appending with exclusive write access (a second writer
 /// fails rather than waits) and without following links (mode 0600 on POSIX).

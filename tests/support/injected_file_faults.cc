@@ -8,8 +8,9 @@
 
 namespace {
 
-constexpr std::array<const char*, 12> kStepNames = {"open",    "create", "write",  "seek",      "flush",    "close",
-                                                    "replace", "lock",   "update", "overwrite", "truncate", "identify"};
+constexpr std::array<const char*, 13> kStepNames = {"open",     "create",   "write", "seek",   "flush",
+                                                    "close",    "replace",  "lock",  "update", "overwrite",
+                                                    "truncate", "identify", "read"};
 
 struct Programme {
   std::mutex lock;
