@@ -1,0 +1,217 @@
+#include "editing/comment_removal.h"
+
+#include <set>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "editing/xml_escaping.h"
+#include "package/package_reader.h"
+#include "package/part_encoding.h"
+#include "text/ascii.h"
+#include "xml/xml_element_tree.h"
+#include "xml/xml_scanner.h"
+
+namespace {
+
+constexpr XmlNamespace kW = XmlNamespace::kWordprocessing;
+
+// The relationship types of the comments part and of the parts Word keeps
+// beside it (threads and resolution, durable ids, dates), by their last
+// segment: the transitional and the strict comments type share it.
+bool IsCommentRelationshipType(const std::string& type) {
+  const size_t slash = type.rfind('/');
+  if (slash == std::string::npos || type.find("relationships") == std::string::npos) return false;
+  const std::string_view last = std::string_view(type).substr(slash + 1);
+  return last == "comments" || last == "commentsExtended" || last == "commentsIds" || last == "commentsExtensible";
+}
+
+// The unescaped value of an element's attribute named `name` (unprefixed).
+bool AttributeOf(const std::string& text, const XmlElementNode& node, const char* name, std::string* value) {
+  XmlToken token;
+  std::vector<XmlAttribute> attributes;
+  if (!ReadXmlToken(text, node.start, &token, &attributes)) return false;
+  for (const XmlAttribute& attribute : attributes) {
+    if (std::string_view(text).substr(attribute.nameStart, attribute.nameEnd - attribute.nameStart) == name) {
+      *value = UnescapeXml(text.substr(attribute.valueStart, attribute.valueEnd - attribute.valueStart));
+      return true;
+    }
+  }
+  return false;
+}
+
+// The top-level children of a part's root whose local name is `local` and
+// that `drop` picks, left out of the text; false when it cannot be read.
+template <typename Pick>
+bool DropRootChildren(std::string* text, std::string_view local, Pick drop, bool* changed) {
+  XmlElementTree tree;
+  if (!BuildXmlElementTree(*text, &tree) || tree.roots.empty()) return false;
+  XmlTreeEdits edits;
+  edits.edits.assign(tree.nodes.size(), XmlElementEdit::kKeep);
+  *changed = false;
+  for (int child : tree.nodes[static_cast<size_t>(tree.roots.back())].children) {
+    const XmlElementNode& node = tree.nodes[static_cast<size_t>(child)];
+    if (node.local != local || !drop(node)) continue;
+    edits.edits[static_cast<size_t>(child)] = XmlElementEdit::kDrop;
+    *changed = true;
+  }
+  if (!*changed) return true;
+  std::string written;
+  if (!WriteEditedXmlTree(*text, tree, edits, &written)) return false;
+  text->swap(written);
+  return true;
+}
+
+}  // namespace
+
+ChangeResult RemoveCommentMarksInPart(std::string* text) {
+  XmlElementTree tree;
+  if (!BuildXmlElementTree(*text, &tree)) return ChangeResult::kFailed;
+  XmlTreeEdits edits;
+  edits.edits.assign(tree.nodes.size(), XmlElementEdit::kKeep);
+  bool changed = false;
+  for (size_t i = 0; i < tree.nodes.size(); ++i) {
+    const XmlElementNode& node = tree.nodes[i];
+    if (node.space != kW) continue;
+    if (node.local == "commentRangeStart" || node.local == "commentRangeEnd" || node.local == "commentReference") {
+      edits.edits[i] = XmlElementEdit::kDrop;
+      changed = true;
+    }
+  }
+  if (!changed) return ChangeResult::kUnchanged;
+  // The run Word makes for a reference holds its formatting and the
+  // reference; left without the reference it would be an empty run.
+  for (size_t i = 0; i < tree.nodes.size(); ++i) {
+    const XmlElementNode& node = tree.nodes[i];
+    if (!XmlNodeIs(node, kW, "r")) continue;
+    bool reference = false;
+    bool other = false;
+    for (int child : node.children) {
+      const XmlElementNode& inner = tree.nodes[static_cast<size_t>(child)];
+      if (XmlNodeIs(inner, kW, "commentReference")) {
+        reference = true;
+      } else if (!XmlNodeIs(inner, kW, "rPr")) {
+        other = true;
+      }
+    }
+    if (reference && !other) edits.edits[i] = XmlElementEdit::kDrop;
+  }
+  std::string written;
+  if (!WriteEditedXmlTree(*text, tree, edits, &written)) return ChangeResult::kFailed;
+  text->swap(written);
+  return ChangeResult::kStaged;
+}
+
+ChangeResult RemoveAllComments(StagedPackage* package, const PackagePartNames& parts, size_t* removed) {
+  if (removed) *removed = 0;
+  std::vector<std::string> stored;
+  {
+    PackageArchive archive;
+    if (!OpenPackage(package->path, &archive)) return ChangeResult::kFailed;
+    for (uint64_t i = 0, count = PackageEntryCount(archive); i < count; ++i) {
+      std::string name;
+      if (PackageEntryName(archive, i, &name) && package->removed.count(name) == 0) stored.push_back(name);
+    }
+    for (const auto& edit : package->edits) {
+      if (FindStoredName(stored, edit.first).empty()) stored.push_back(edit.first);
+    }
+  }
+  PartEdits edits;
+  std::set<std::string> removals;
+  // The comment parts: those the main document's relationships name, and
+  // the comments part found by its usual name in a package that names none.
+  std::set<std::string> commentParts;
+  if (!parts.comments.empty()) commentParts.insert(parts.comments);
+  if (!parts.mainDocument.empty()) {
+    const std::string relationshipsName = FindStoredName(stored, RelationshipsPartOf(parts.mainDocument));
+    std::string relationships;
+    if (!relationshipsName.empty()) {
+      if (!ReadStagedEntry(*package, relationshipsName.c_str(), &relationships)) return ChangeResult::kFailed;
+      MakeEditablePartText(&relationships);
+      bool changed = false;
+      const bool read = DropRootChildren(
+          &relationships, "Relationship",
+          [&](const XmlElementNode& node) {
+            std::string type;
+            std::string target;
+            std::string mode;
+            if (!AttributeOf(relationships, node, "Type", &type) || !IsCommentRelationshipType(type)) return false;
+            AttributeOf(relationships, node, "Target", &target);
+            if (!AttributeOf(relationships, node, "TargetMode", &mode) || mode != "External") {
+              const std::string entry = FindStoredName(stored, ResolveRelationshipTarget(parts.mainDocument, target));
+              if (!entry.empty()) commentParts.insert(entry);
+            }
+            return true;
+          },
+          &changed);
+      if (!read) return ChangeResult::kFailed;
+      if (changed) edits[relationshipsName] = std::move(relationships);
+    }
+  }
+  // Comments held by the comments part, counted before it goes.
+  if (!parts.comments.empty()) {
+    std::string comments;
+    if (ReadStagedEntry(*package, parts.comments.c_str(), &comments)) {
+      MakeEditablePartText(&comments);
+      XmlElementTree tree;
+      if (!BuildXmlElementTree(comments, &tree)) return ChangeResult::kFailed;
+      if (removed && !tree.roots.empty()) {
+        for (int child : tree.nodes[static_cast<size_t>(tree.roots.back())].children) {
+          if (XmlNodeIs(tree.nodes[static_cast<size_t>(child)], kW, "comment")) ++*removed;
+        }
+      }
+    }
+  }
+  for (const std::string& part : commentParts) {
+    removals.insert(part);
+    const std::string own = FindStoredName(stored, RelationshipsPartOf(part));
+    if (!own.empty()) removals.insert(own);
+  }
+  if (!commentParts.empty()) {
+    const std::string typesName = FindStoredName(stored, kContentTypesEntry);
+    std::string types;
+    if (typesName.empty() || !ReadStagedEntry(*package, typesName.c_str(), &types)) return ChangeResult::kFailed;
+    MakeEditablePartText(&types);
+    bool changed = false;
+    const bool read = DropRootChildren(
+        &types, "Override",
+        [&](const XmlElementNode& node) {
+          std::string partName;
+          if (!AttributeOf(types, node, "PartName", &partName)) return false;
+          const std::string entry = ResolveRelationshipTarget("", partName);
+          for (const std::string& part : commentParts) {
+            if (EqualsIgnoringAsciiCase(entry, part)) return true;
+          }
+          return false;
+        },
+        &changed);
+    if (!read) return ChangeResult::kFailed;
+    if (changed) edits[typesName] = std::move(types);
+  }
+  // The marks in every word part that stays.
+  bool refused = false;
+  const bool opened = ForEachStagedWordPart(*package, [&](const std::string& name, std::string& text) {
+    if (refused || removals.count(name) != 0) return;
+    std::string editable = text;
+    MakeEditablePartText(&editable);
+    switch (RemoveCommentMarksInPart(&editable)) {
+      case ChangeResult::kStaged:
+        edits[name] = std::move(editable);
+        break;
+      case ChangeResult::kFailed:
+      case ChangeResult::kRefused:
+        refused = true;
+        break;
+      case ChangeResult::kUnchanged:
+        break;
+    }
+  });
+  if (!opened || refused) {
+    if (removed) *removed = 0;
+    return ChangeResult::kFailed;
+  }
+  if (edits.empty() && removals.empty()) return ChangeResult::kUnchanged;
+  for (auto& [name, text] : edits) StagePart(package, name, std::move(text));
+  for (const std::string& name : removals) StageRemoval(package, name);
+  return ChangeResult::kStaged;
+}
