@@ -37,18 +37,18 @@ bool IsPropertyChange(std::string_view local) {
 // Markers of where moved text came from and went to, and of inserted or
 // moved-in custom XML tags: they only record the change.
 bool IsAcceptedMarker(std::string_view local) {
-  return IsOneOf(local, {"moveFromRangeStart", "moveFromRangeEnd", "moveToRangeStart", "moveToRangeEnd",
-                         "customXmlInsRangeStart", "customXmlInsRangeEnd", "customXmlMoveToRangeStart",
-                         "customXmlMoveToRangeEnd"});
+  return IsOneOf(
+      local, {"moveFromRangeStart", "moveFromRangeEnd", "moveToRangeStart", "moveToRangeEnd", "customXmlInsRangeStart",
+              "customXmlInsRangeEnd", "customXmlMoveToRangeStart", "customXmlMoveToRangeEnd"});
 }
 
 // The elements that may stand between paragraphs as well as inside one: a
 // paragraph joined with the next takes them along, in their order.
 bool IsRangeMarkup(std::string_view local) {
-  return IsOneOf(local, {"bookmarkStart", "bookmarkEnd", "commentRangeStart", "commentRangeEnd", "permStart",
-                         "permEnd", "proofErr", "moveFromRangeStart", "moveFromRangeEnd", "moveToRangeStart",
-                         "moveToRangeEnd", "customXmlInsRangeStart", "customXmlInsRangeEnd",
-                         "customXmlMoveToRangeStart", "customXmlMoveToRangeEnd"});
+  return IsOneOf(local, {"bookmarkStart", "bookmarkEnd", "commentRangeStart", "commentRangeEnd", "permStart", "permEnd",
+                         "proofErr", "moveFromRangeStart", "moveFromRangeEnd", "moveToRangeStart", "moveToRangeEnd",
+                         "customXmlInsRangeStart", "customXmlInsRangeEnd", "customXmlMoveToRangeStart",
+                         "customXmlMoveToRangeEnd"});
 }
 
 bool IsBlank(const std::string& text, size_t from, size_t to) {

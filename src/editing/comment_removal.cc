@@ -26,6 +26,34 @@ bool IsCommentRelationshipType(const std::string& type) {
   return last == "comments" || last == "commentsExtended" || last == "commentsIds" || last == "commentsExtensible";
 }
 
+// A part name as the entry names hold it: part names are URIs, where
+// characters may stand percent-encoded.
+std::string DecodedPartName(const std::string& name) {
+  auto hex = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '%' && i + 2 < name.size() && hex(name[i + 1]) >= 0 && hex(name[i + 2]) >= 0) {
+      out += static_cast<char>(hex(name[i + 1]) * 16 + hex(name[i + 2]));
+      i += 2;
+    } else {
+      out += name[i];
+    }
+  }
+  return out;
+}
+
+// The stored entry a part name reaches, as written or decoded; "" for none.
+std::string StoredPartEntry(const std::vector<std::string>& stored, const std::string& name) {
+  if (name.empty()) return "";
+  const std::string found = FindStoredName(stored, name);
+  return found.empty() ? FindStoredName(stored, DecodedPartName(name)) : found;
+}
+
 // The unescaped value of an element's attribute named `name` (unprefixed).
 bool AttributeOf(const std::string& text, const XmlElementNode& node, const char* name, std::string* value) {
   XmlToken token;
@@ -138,7 +166,7 @@ ChangeResult RemoveAllComments(StagedPackage* package, const PackagePartNames& p
             if (!AttributeOf(relationships, node, "Type", &type) || !IsCommentRelationshipType(type)) return false;
             AttributeOf(relationships, node, "Target", &target);
             if (!AttributeOf(relationships, node, "TargetMode", &mode) || mode != "External") {
-              const std::string entry = FindStoredName(stored, ResolveRelationshipTarget(parts.mainDocument, target));
+              const std::string entry = StoredPartEntry(stored, ResolveRelationshipTarget(parts.mainDocument, target));
               if (!entry.empty()) commentParts.insert(entry);
             }
             return true;
@@ -180,7 +208,9 @@ ChangeResult RemoveAllComments(StagedPackage* package, const PackagePartNames& p
           if (!AttributeOf(types, node, "PartName", &partName)) return false;
           const std::string entry = ResolveRelationshipTarget("", partName);
           for (const std::string& part : commentParts) {
-            if (EqualsIgnoringAsciiCase(entry, part)) return true;
+            if (EqualsIgnoringAsciiCase(entry, part) || EqualsIgnoringAsciiCase(DecodedPartName(entry), part)) {
+              return true;
+            }
           }
           return false;
         },

@@ -23,8 +23,8 @@ enum class ChangeResult {
 /// document's edit lock, so the package read here is the one the rewrite
 /// replaces.
 struct StagedPackage {
-  std::string path;  ///< the document, as its edit lock resolved it
-  PartEdits edits;   ///< entry name as the rewrite stores it -> its complete new text
+  std::string path;        ///< the document, as its edit lock resolved it
+  PartEdits edits;         ///< entry name as the rewrite stores it -> its complete new text
   PartRemovals removed{};  ///< stored entry names the rewrite leaves out
 };
 

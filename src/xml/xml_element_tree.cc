@@ -47,8 +47,7 @@ bool BuildXmlElementTree(const std::string& text, XmlElementTree* tree) {
       if (open.empty()) return false;
       XmlElementNode& node = tree->nodes[static_cast<size_t>(open.back())];
       const std::string_view startName = std::string_view(text).substr(node.nameStart, node.nameEnd - node.nameStart);
-      const std::string_view endName =
-          std::string_view(text).substr(token.nameStart, token.nameEnd - token.nameStart);
+      const std::string_view endName = std::string_view(text).substr(token.nameStart, token.nameEnd - token.nameStart);
       if (startName != endName) return false;
       node.contentEnd = token.start;
       node.end = token.end;
