@@ -83,7 +83,8 @@ struct Acceptance {
       // simply stays; elsewhere it wraps content that stays.
       Edit(index) = inProperties ? XmlElementEdit::kDrop : XmlElementEdit::kUnwrap;
       ++accepted;
-      return true;
+      // Its content would lose the prefixes it binds.
+      return inProperties || !node.declaresNamespaces;
     }
     if (local == "del" || local == "moveFrom") {
       ++accepted;
@@ -127,7 +128,9 @@ struct Acceptance {
   bool Join(int paragraph) {
     const XmlElementNode& node = tree.nodes[static_cast<size_t>(paragraph)];
     const int parent = node.parent;
-    if (parent < 0) return false;
+    // The content moves out of this start tag into the next one: the
+    // prefixes either binds would change their meaning for it.
+    if (parent < 0 || node.declaresNamespaces) return false;
     const std::vector<int>& siblings = tree.nodes[static_cast<size_t>(parent)].children;
     size_t position = 0;
     while (position < siblings.size() && siblings[position] != paragraph) ++position;
@@ -149,6 +152,7 @@ struct Acceptance {
       if (!IsBlank(text, at, next.start)) return false;
       at = next.end;
       if (IsW(tree, sibling, "p")) {
+        if (next.declaresNamespaces) return false;
         const int nextFirst = next.children.empty() ? -1 : next.children.front();
         auto& insertion = edits.insertions[sibling];
         insertion.first = IsW(tree, nextFirst, "pPr") ? 1 : 0;

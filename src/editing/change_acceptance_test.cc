@@ -176,6 +176,10 @@ TEST(ChangeAcceptanceTest, RefusesWhatItCannotAcceptWithCertainty) {
        "<w:p><w:r><w:rPr><w:del w:id=\"1\"/></w:rPr>"
        "<w:t>x</w:t></w:r></w:p>"},
       {"unbalanced markup", "<w:p><w:ins><w:r><w:t>A</w:t></w:r></w:p>"},
+      {"an insertion binding a prefix its content uses",
+       "<w:p><w:ins w:id=\"1\" xmlns:x=\"urn:x\"><w:r><x:y/></w:r></w:ins></w:p>"},
+      {"a joined paragraph binding a prefix", "<w:p xmlns:x=\"urn:x\"><w:pPr>" + kDeletedMark +
+                                                  "</w:pPr><w:r><x:y/></w:r></w:p>" + Para("B")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -23,6 +23,11 @@ bool BuildXmlElementTree(const std::string& text, XmlElementTree* tree) {
       node.start = token.start;
       node.nameStart = token.nameStart;
       node.nameEnd = token.nameEnd;
+      for (const XmlAttribute& attribute : attributes) {
+        const std::string_view name =
+            std::string_view(text).substr(attribute.nameStart, attribute.nameEnd - attribute.nameStart);
+        node.declaresNamespaces = node.declaresNamespaces || IsNamespaceDeclaration(name);
+      }
       std::string_view local;
       node.space = ElementNamespace(
           scopes, std::string_view(text).substr(token.nameStart, token.nameEnd - token.nameStart), &local);

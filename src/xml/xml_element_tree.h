@@ -22,6 +22,7 @@ struct XmlElementNode {
   size_t nameStart = 0;     ///< the qualified name in the start tag
   size_t nameEnd = 0;
   bool selfClosing = false;
+  bool declaresNamespaces = false;  ///< its start tag binds a prefix or the default
   XmlNamespace space = XmlNamespace::kNone;
   std::string_view local;  ///< into the tree's text
   int parent = -1;
