@@ -178,8 +178,8 @@ TEST(ChangeAcceptanceTest, RefusesWhatItCannotAcceptWithCertainty) {
       {"unbalanced markup", "<w:p><w:ins><w:r><w:t>A</w:t></w:r></w:p>"},
       {"an insertion binding a prefix its content uses",
        "<w:p><w:ins w:id=\"1\" xmlns:x=\"urn:x\"><w:r><x:y/></w:r></w:ins></w:p>"},
-      {"a joined paragraph binding a prefix", "<w:p xmlns:x=\"urn:x\"><w:pPr>" + kDeletedMark +
-                                                  "</w:pPr><w:r><x:y/></w:r></w:p>" + Para("B")},
+      {"a joined paragraph binding a prefix",
+       "<w:p xmlns:x=\"urn:x\"><w:pPr>" + kDeletedMark + "</w:pPr><w:r><x:y/></w:r></w:p>" + Para("B")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -265,6 +265,32 @@ TEST(ChangeAcceptanceTest, AcceptsInEveryWordPartAndKeepsEveryOtherEntry) {
   StagedPackage again{path, {}};
   EXPECT_EQ(AcceptAllTrackedChanges(&again, &accepted), ChangeResult::kUnchanged);
   EXPECT_EQ(accepted, 0u);
+}
+
+// A part stored as UTF-16 is accepted and stored again as UTF-8; one
+// without changes keeps its bytes.
+TEST(ChangeAcceptanceTest, PartsInUtf16AreAcceptedAndOthersKeepTheirBytes) {
+  auto utf16 = [](const std::string& ascii) {
+    std::string bytes = "\xFF\xFE";
+    for (char c : ascii) bytes += std::string{c, '\0'};
+    return bytes;
+  };
+  const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-16\" standalone=\"yes\"?>";
+  const std::string header = utf16(declaration + "<w:hdr xmlns:w=\"" + kWordUri +
+                                   "\"><w:p><w:ins w:id=\"1\"><w:r><w:t>h</w:t></w:r></w:ins></w:p></w:hdr>");
+  const std::string footer = utf16(declaration + "<w:ftr xmlns:w=\"" + kWordUri + "\">" + Para("f") + "</w:ftr>");
+  TempDir dir;
+  const std::string path = dir.File("utf16.docx");
+  ASSERT_TRUE(WriteDocx(path, DocxWith({{"word/header1.xml", header}, {"word/footer1.xml", footer}})));
+  StagedPackage package{path, {}};
+  ASSERT_EQ(AcceptAllTrackedChanges(&package, nullptr), ChangeResult::kStaged);
+  ASSERT_TRUE(WriteStagedPackage(package));
+  const std::string accepted = EntryOf(path, "word/header1.xml");
+  EXPECT_EQ(accepted.compare(0, 5, "<?xml"), 0);
+  EXPECT_NE(accepted.find("encoding=\"UTF-8\""), std::string::npos);
+  EXPECT_EQ(VisibleWordText(accepted), "h");
+  EXPECT_EQ(CountChangeAndCommentElements(accepted), 0);
+  EXPECT_EQ(EntryOf(path, "word/footer1.xml"), footer);
 }
 
 TEST(ChangeAcceptanceTest, OnePartRefusedStagesNothing) {
