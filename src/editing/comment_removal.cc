@@ -54,6 +54,18 @@ std::string StoredPartEntry(const std::vector<std::string>& stored, const std::s
   return found.empty() ? FindStoredName(stored, DecodedPartName(name)) : found;
 }
 
+// The part whose relationships `name` holds ("" for the package's own), when
+// it names a relationships part: <folder>/_rels/<part>.rels.
+bool SourceOfRelationshipsPart(const std::string& name, std::string* source) {
+  const size_t slash = name.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+  const std::string file = name.substr(folder.size());
+  if (!EndsWithIgnoringAsciiCase(folder, "_rels/") || !EndsWithIgnoringAsciiCase(file, ".rels")) return false;
+  if (folder.size() > 6 && folder[folder.size() - 7] != '/') return false;
+  *source = folder.substr(0, folder.size() - 6) + file.substr(0, file.size() - 5);
+  return true;
+}
+
 // The unescaped value of an element's attribute named `name` (unprefixed).
 bool AttributeOf(const std::string& text, const XmlElementNode& node, const char* name, std::string* value) {
   XmlToken token;
@@ -150,44 +162,43 @@ ChangeResult RemoveAllComments(StagedPackage* package, const PackagePartNames& p
   // the comments part found by its usual name in a package that names none.
   std::set<std::string> commentParts;
   if (!parts.comments.empty()) commentParts.insert(parts.comments);
-  if (!parts.mainDocument.empty()) {
-    const std::string relationshipsName = FindStoredName(stored, RelationshipsPartOf(parts.mainDocument));
+  // Every relationships part, not only the main document's: a glossary
+  // document keeps comments of its own.
+  for (const std::string& relationshipsName : stored) {
+    std::string source;
+    if (!SourceOfRelationshipsPart(relationshipsName, &source)) continue;
     std::string relationships;
-    if (!relationshipsName.empty()) {
-      if (!ReadStagedEntry(*package, relationshipsName.c_str(), &relationships)) return ChangeResult::kFailed;
-      MakeEditablePartText(&relationships);
-      bool changed = false;
-      const bool read = DropRootChildren(
-          &relationships, "Relationship",
-          [&](const XmlElementNode& node) {
-            std::string type;
-            std::string target;
-            std::string mode;
-            if (!AttributeOf(relationships, node, "Type", &type) || !IsCommentRelationshipType(type)) return false;
-            AttributeOf(relationships, node, "Target", &target);
-            if (!AttributeOf(relationships, node, "TargetMode", &mode) || mode != "External") {
-              const std::string entry = StoredPartEntry(stored, ResolveRelationshipTarget(parts.mainDocument, target));
-              if (!entry.empty()) commentParts.insert(entry);
-            }
-            return true;
-          },
-          &changed);
-      if (!read) return ChangeResult::kFailed;
-      if (changed) edits[relationshipsName] = std::move(relationships);
-    }
+    if (!ReadStagedEntry(*package, relationshipsName.c_str(), &relationships)) return ChangeResult::kFailed;
+    MakeEditablePartText(&relationships);
+    bool changed = false;
+    const bool read = DropRootChildren(
+        &relationships, "Relationship",
+        [&](const XmlElementNode& node) {
+          std::string type;
+          std::string target;
+          std::string mode;
+          if (!AttributeOf(relationships, node, "Type", &type) || !IsCommentRelationshipType(type)) return false;
+          AttributeOf(relationships, node, "Target", &target);
+          if (!AttributeOf(relationships, node, "TargetMode", &mode) || mode != "External") {
+            const std::string entry = StoredPartEntry(stored, ResolveRelationshipTarget(source, target));
+            if (!entry.empty()) commentParts.insert(entry);
+          }
+          return true;
+        },
+        &changed);
+    if (!read) return ChangeResult::kFailed;
+    if (changed) edits[relationshipsName] = std::move(relationships);
   }
-  // Comments held by the comments part, counted before it goes.
-  if (!parts.comments.empty()) {
+  // Comments held by the comment parts, counted before they go; a part
+  // that does not parse goes all the same, uncounted.
+  for (const std::string& part : commentParts) {
     std::string comments;
-    if (ReadStagedEntry(*package, parts.comments.c_str(), &comments)) {
-      MakeEditablePartText(&comments);
-      XmlElementTree tree;
-      if (!BuildXmlElementTree(comments, &tree)) return ChangeResult::kFailed;
-      if (removed && !tree.roots.empty()) {
-        for (int child : tree.nodes[static_cast<size_t>(tree.roots.back())].children) {
-          if (XmlNodeIs(tree.nodes[static_cast<size_t>(child)], kW, "comment")) ++*removed;
-        }
-      }
+    XmlElementTree tree;
+    if (!removed || !ReadStagedEntry(*package, part.c_str(), &comments)) continue;
+    MakeEditablePartText(&comments);
+    if (!BuildXmlElementTree(comments, &tree) || tree.roots.empty()) continue;
+    for (int child : tree.nodes[static_cast<size_t>(tree.roots.back())].children) {
+      if (XmlNodeIs(tree.nodes[static_cast<size_t>(child)], kW, "comment")) ++*removed;
     }
   }
   for (const std::string& part : commentParts) {

@@ -20,6 +20,7 @@ ChangeResult RemoveCommentMarksInPart(std::string* text);
 /// relationships parts, the main document's relationships to them and
 /// their content-type overrides. `parts` are the package's part names as
 /// staged so far (StagedPartNames). *removed gets the number of comments
-/// the comments part held. kFailed, nothing staged, when the package or
-/// one of the parts cannot be read.
+/// the comment parts held (a part that does not parse goes uncounted).
+/// kFailed, nothing staged, when the package, a relationships part, the
+/// content types or a word part that stays cannot be read.
 ChangeResult RemoveAllComments(StagedPackage* package, const PackagePartNames& parts, size_t* removed);

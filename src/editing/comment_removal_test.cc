@@ -207,6 +207,50 @@ TEST(CommentRemovalTest, ACommentsPartFoundByItsUsualNameGoesWithItsOverride) {
   EXPECT_EQ(EntryOf(path, "[Content_Types].xml"), TypesWith(""));
 }
 
+TEST(CommentRemovalTest, TheGlossaryDocumentsCommentsGoAndAPartNamedNowhereGoesAlone) {
+  TempDir dir;
+  const std::string path = dir.File("glossary.docx");
+  const std::string glossaryRelationships =
+      RelationshipsWith(Relationship("rId1", kOfficeRelationships + "styles", "styles.xml") +
+                        Relationship("rId2", kOfficeRelationships + "comments", "comments.xml"));
+  ASSERT_TRUE(WriteDocx(
+      path,
+      DocxWith({{"word/_rels/document.xml.rels",
+                 RelationshipsWith(Relationship(
+                     "rId3", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/glossaryDocument",
+                     "glossary/document.xml"))},
+                {"word/glossary/document.xml", WordPart("glossaryDocument",
+                                                        "<w:docParts><w:docPart><w:docPartBody><w:p><w:r><w:t>G</w:t>"
+                                                        "<w:commentReference w:id=\"0\"/></w:r></w:p></w:docPartBody>"
+                                                        "</w:docPart></w:docParts>")},
+                {"word/glossary/_rels/document.xml.rels", glossaryRelationships},
+                {"word/glossary/comments.xml", WordPart("comments", "<w:comment w:id=\"0\"><w:p/></w:comment>")},
+                {"word/comments.xml", WordPart("comments", "<w:comment w:id=\"0\"><w:p/></w:comment>")}})));
+  StagedPackage package{path, {}};
+  ASSERT_EQ(RemoveAllComments(&package, StagedPartNames(package), nullptr), ChangeResult::kStaged);
+  ASSERT_TRUE(WriteStagedPackage(package));
+  EXPECT_EQ(ListEntries(path), (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "word/document.xml",
+                                                         "word/_rels/document.xml.rels", "word/glossary/document.xml",
+                                                         "word/glossary/_rels/document.xml.rels"}));
+  EXPECT_EQ(EntryOf(path, "word/glossary/_rels/document.xml.rels"),
+            RelationshipsWith(Relationship("rId1", kOfficeRelationships + "styles", "styles.xml")));
+  EXPECT_EQ(EntryOf(path, "word/glossary/document.xml"),
+            WordPart("glossaryDocument",
+                     "<w:docParts><w:docPart><w:docPartBody><w:p><w:r><w:t>G</w:t></w:r></w:p>"
+                     "</w:docPartBody></w:docPart></w:docParts>"));
+
+  // A comments part that no relationship or override names goes by itself.
+  const std::string alone = dir.File("alone.docx");
+  ASSERT_TRUE(WriteDocx(alone, DocxWith({{"word/comments.xml", WordPart("comments", "")}})));
+  const std::string types = EntryOf(alone, "[Content_Types].xml");
+  StagedPackage only{alone, {}};
+  ASSERT_EQ(RemoveAllComments(&only, StagedPartNames(only), nullptr), ChangeResult::kStaged);
+  EXPECT_TRUE(only.edits.empty());
+  ASSERT_TRUE(WriteStagedPackage(only));
+  EXPECT_EQ(ListEntries(alone), (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "word/document.xml"}));
+  EXPECT_EQ(EntryOf(alone, "[Content_Types].xml"), types);
+}
+
 TEST(CommentRemovalTest, NothingToRemoveOrAnUnreadablePartChangesNothing) {
   TempDir dir;
   const std::string plain = dir.File("plain.docx");
