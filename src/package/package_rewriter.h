@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 
 #include "package/temporary_package_name.h"
@@ -35,6 +36,14 @@ using PartEdits = std::map<std::string, std::string>;
 /// is an in-place copy that failed twice in the middle, which leaves the
 /// complete new package beside the document under its temporary name.
 bool RewritePackage(const std::string& packagePath, const PartEdits& edits);
+
+/// Stored entry names a rewrite leaves out of the new package.
+using PartRemovals = std::set<std::string>;
+
+/// RewritePackage that also leaves out the stored entries named in
+/// `removed` (an edit of the same name wins over its removal); the check
+/// wants them gone.
+bool RewritePackage(const std::string& packagePath, const PartEdits& edits, const PartRemovals& removed);
 
 /// RewritePackage with the single pair entryName to content.
 bool RewritePackagePart(const std::string& packagePath, const std::string& entryName, const std::string& content);

@@ -236,7 +236,7 @@ int ApplyFieldChanges(std::string path, QuilletFieldChange* changes, size_t coun
     for (size_t i = 0; i < count; ++i) accepted = accepted && changes[i].result == ft_setsuccess;
     // A refused change keeps every other one out of the document too: the
     // caller asked for all of them together.
-    if (accepted && !package.edits.empty()) {
+    if (accepted && (!package.edits.empty() || !package.removed.empty())) {
       if (WriteStagedPackage(package)) {
         // The next value request reads the new file.
         ClearDocumentCache();
