@@ -8,6 +8,9 @@
 #include "text/ascii.h"
 
 bool ReadStagedEntry(const StagedPackage& package, const char* entryName, std::string* text) {
+  for (const std::string& removed : package.removals) {
+    if (EqualsIgnoringAsciiCase(removed, entryName)) return false;
+  }
   PackageArchive archive;
   if (!OpenPackage(package.path, &archive)) return false;
   // The stored entry the reader would find decides, even when a text is
@@ -126,9 +129,14 @@ void StagePart(StagedPackage* package, const std::string& name, std::string text
   package->edits[name] = std::move(text);
 }
 
+void RemoveStagedPart(StagedPackage* package, const std::string& name) {
+  package->edits.erase(name);
+  package->removals.insert(name);
+}
+
 bool WriteStagedPackage(const StagedPackage& package) {
-  if (package.edits.empty()) return true;
-  return RewritePackage(package.path, package.edits);
+  if (package.edits.empty() && package.removals.empty()) return true;
+  return RewritePackage(package.path, package.edits, package.removals);
 }
 
 namespace {

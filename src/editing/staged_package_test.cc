@@ -289,7 +289,7 @@ TEST_F(PartsByRelationshipTest, MakesAMissingPartWithItsRelationshipAndContentTy
 TEST_F(PartsByRelationshipTest, SeveralChangesOfOneCallMakeEachPartOnce) {
   // The route of a scrub: every change staged, then one rewrite.
   const std::string path = Write("several.docx", MinimalDocxEntries());
-  StagedPackage package{path, {}};
+  StagedPackage package{path, {}, {}};
   EXPECT_EQ(StagePropertyText(&package, "docProps/app.xml", "Company", "Initech", true), ChangeResult::kStaged);
   EXPECT_EQ(StagePropertyText(&package, "docProps/app.xml", "Manager", "Lumbergh", true), ChangeResult::kStaged);
   EXPECT_EQ(StagePropertyText(&package, "docProps/core.xml", "cp:lastModifiedBy", "Kim", false), ChangeResult::kStaged);

@@ -97,7 +97,7 @@ bool CopyEntryAsStored(zip_t* target, zip_t* source, uint64_t sourceIndex, const
 
 // Fills `target`: the source entries in their order (edited ones replaced in
 // place), then the edited names the source lacks in byte order of name.
-bool FillPackage(const PackageArchive& source, const PartEdits& edits, zip_t* target) {
+bool FillPackage(const PackageArchive& source, const PartEdits& edits, const PartRemovals& removals, zip_t* target) {
   zip_t* sourceZip = source.data->zip;
   std::set<std::string> replaced;
   uint64_t count = PackageEntryCount(source);
@@ -107,6 +107,7 @@ bool FillPackage(const PackageArchive& source, const PartEdits& edits, zip_t* ta
     zip_stat_init(&stat);
     // An entry whose record cannot be read is neither copied nor replaced.
     if (!PackageEntryName(source, i, &name) || zip_stat_index(sourceZip, i, ZIP_FL_ENC_RAW, &stat) != 0) continue;
+    if (removals.count(name)) continue;
     auto edit = edits.find(name);
     if (edit != edits.end()) {
       if (!AddEditedEntry(target, name, edit->second)) return false;
@@ -180,7 +181,7 @@ zip_int64_t WriteToSink(void* state, void* data, zip_uint64_t length, zip_source
 
 // Writes the new archive into `file`; the source stays open throughout since
 // the copied entries are read from it when the archive is closed.
-bool WritePackage(const PackageArchive& source, const PartEdits& edits, FILE* file) {
+bool WritePackage(const PackageArchive& source, const PartEdits& edits, const PartRemovals& removals, FILE* file) {
   TemporaryFileSink sink;
   sink.file = file;
   zip_error_init(&sink.error);
@@ -199,7 +200,7 @@ bool WritePackage(const PackageArchive& source, const PartEdits& edits, FILE* fi
     zip_error_fini(&sink.error);
     return false;
   }
-  bool ok = FillPackage(source, edits, target) && zip_close(target) == 0;
+  bool ok = FillPackage(source, edits, removals, target) && zip_close(target) == 0;
   if (!ok) zip_discard(target);  // also frees the source
   zip_error_fini(&sink.error);
   return ok;
@@ -207,7 +208,7 @@ bool WritePackage(const PackageArchive& source, const PartEdits& edits, FILE* fi
 
 // A usable Word package that holds every edited entry with the content that
 // was meant for it (the copied entries keep their stored CRC).
-bool IsAcceptedPackage(const std::string& path, const PartEdits& edits) {
+bool IsAcceptedPackage(const std::string& path, const PartEdits& edits, const PartRemovals& removals) {
   PackageArchive check;
   if (!OpenPackage(path, &check)) return false;
   for (const char* required : {kContentTypesEntry, kRelationshipsEntry}) {
@@ -222,6 +223,7 @@ bool IsAcceptedPackage(const std::string& path, const PartEdits& edits) {
   for (uint64_t i = 0; i < count; ++i) {
     std::string name;
     if (!PackageEntryName(check, i, &name)) continue;
+    if (removals.count(name)) return false;
     auto edit = edits.find(name);
     if (edit == edits.end()) continue;
     std::string written;
@@ -279,7 +281,7 @@ InPlaceCopy CopyIntoPlace(const std::string& from, const std::string& to, const 
   return ok && closed ? InPlaceCopy::kDone : InPlaceCopy::kPartial;
 }
 
-bool RewritePackageUnguarded(const std::string& packagePath, const PartEdits& edits) {
+bool RewritePackageUnguarded(const std::string& packagePath, const PartEdits& edits, const PartRemovals& removals) {
   // The document as the edit found it; see package_rewriter.h for why the
   // lock's record comes first.
   FileIdentityRecord identity;
@@ -301,7 +303,7 @@ bool RewritePackageUnguarded(const std::string& packagePath, const PartEdits& ed
     // libzip writes in pieces of 8 KiB and less: one system call per buffer.
     temporary.buffer.reset(new char[kPackageFileBufferSize]);
     std::setvbuf(temporary.file, temporary.buffer.get(), _IOFBF, kPackageFileBufferSize);
-    bool written = WritePackage(source, edits, temporary.file) && std::fflush(temporary.file) == 0;
+    bool written = WritePackage(source, edits, removals, temporary.file) && std::fflush(temporary.file) == 0;
     // After the last byte, since a write by an editor without the privilege
     // makes the system drop set-id bits and file capabilities; before the
     // flush to disk, which then holds the new file's metadata too. What the
@@ -314,7 +316,7 @@ bool RewritePackageUnguarded(const std::string& packagePath, const PartEdits& ed
     if (!written || !closed) return false;
   }  // the source is closed here: Windows cannot replace an open file
 
-  if (!IsAcceptedPackage(temporary.path, edits)) return false;
+  if (!IsAcceptedPackage(temporary.path, edits, removals)) return false;
   if (inPlace) {
     InPlaceCopy copy = CopyIntoPlace(temporary.path, packagePath, &identity);
     // A failure in the middle is tried once more from the start; after that
@@ -356,8 +358,12 @@ bool CreateTemporaryPackage(const std::string& packagePath, uint32_t permissions
 }
 
 bool RewritePackage(const std::string& packagePath, const PartEdits& edits) {
+  return RewritePackage(packagePath, edits, PartRemovals());
+}
+
+bool RewritePackage(const std::string& packagePath, const PartEdits& edits, const PartRemovals& removals) {
   try {
-    return RewritePackageUnguarded(packagePath, edits);
+    return RewritePackageUnguarded(packagePath, edits, removals);
   } catch (const std::bad_alloc&) {
     return false;
   }

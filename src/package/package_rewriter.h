@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 
 #include "package/temporary_package_name.h"
@@ -35,6 +36,13 @@ using PartEdits = std::map<std::string, std::string>;
 /// is an in-place copy that failed twice in the middle, which leaves the
 /// complete new package beside the document under its temporary name.
 bool RewritePackage(const std::string& packagePath, const PartEdits& edits);
+
+/// Stored entry names to leave out of the new package.
+using PartRemovals = std::set<std::string>;
+
+/// RewritePackage that also leaves out the entries named in `removals` (as
+/// stored); the check then wants each of them gone as well.
+bool RewritePackage(const std::string& packagePath, const PartEdits& edits, const PartRemovals& removals);
 
 /// RewritePackage with the single pair entryName to content.
 bool RewritePackagePart(const std::string& packagePath, const std::string& entryName, const std::string& content);

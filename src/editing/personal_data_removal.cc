@@ -1,0 +1,71 @@
+#include "editing/personal_data_removal.h"
+
+#include <set>
+
+#include "analysis/personal_data.h"
+#include "package/package_reader.h"
+
+namespace {
+
+// The entries the document holds once the staged texts are written, stored
+// ones in directory order and added ones behind them.
+bool StagedEntryNames(const StagedPackage& package, std::vector<std::string>* names) {
+  PackageArchive archive;
+  if (!OpenPackage(package.path, &archive)) return false;
+  std::set<std::string> stored;
+  for (uint64_t i = 0, count = PackageEntryCount(archive); i < count; ++i) {
+    std::string name;
+    if (!PackageEntryName(archive, i, &name)) continue;
+    stored.insert(name);
+    if (!package.removals.count(name)) names->push_back(name);
+  }
+  for (const auto& [name, text] : package.edits) {
+    if (!stored.count(name)) names->push_back(name);
+  }
+  return true;
+}
+
+}  // namespace
+
+ScrubOutcome StagePersonalDataRemoval(StagedPackage* package, const ScrubOptions& options) {
+  ScrubOutcome outcome;
+  // Where the removal of comments and the acceptance of tracked changes
+  // stage their work: before the walk, so that it sees what they leave.
+  // Until they are built in, asking for them fails the document rather than
+  // reporting a scrub that did not happen.
+  if (options.comments) {
+    outcome.failure = "removing comments is not available in this build";
+    return outcome;
+  }
+  if (options.acceptChanges) {
+    outcome.failure = "accepting tracked changes is not available in this build";
+    return outcome;
+  }
+
+  std::vector<std::string> entries;
+  if (!StagedEntryNames(*package, &entries)) {
+    outcome.failure = "the package cannot be opened";
+    return outcome;
+  }
+  PersonalDataRules rules;
+  rules.remove = true;
+  rules.dates = options.dates;
+  rules.properties = options.properties;
+  rules.initials = options.initials;
+  PersonalDataScan scan = ScanPersonalData(
+      entries,
+      [&](const std::string& name, std::string* bytes) { return ReadStagedEntry(*package, name.c_str(), bytes); },
+      rules);
+  if (!scan.unreadable.empty()) {
+    outcome.failure = scan.unreadable.front();
+    for (size_t i = 1; i < scan.unreadable.size(); ++i) outcome.failure += "; " + scan.unreadable[i];
+    return outcome;
+  }
+  for (auto& [name, text] : scan.edits) StagePart(package, name, std::move(text));
+  for (const std::string& name : scan.removals) RemoveStagedPart(package, name);
+  outcome.staged = true;
+  outcome.removed = std::move(scan.removed);
+  outcome.kept = std::move(scan.kept);
+  outcome.notes = std::move(scan.notes);
+  return outcome;
+}
