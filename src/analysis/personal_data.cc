@@ -459,21 +459,37 @@ bool WalkXmlPart(Walk* walk, const std::string& name, const std::string& text, b
                 walk->Found(kDeletions, name, TextContent(text, span.contentStart, span.contentEnd));
               }
             }
-          } else if (local == "vanish") {
-            ++walk->hiddenRuns;
-            walk->Found(kHidden, name, "hidden run");
+          } else if (local == "r") {
+            // A run whose properties hide it: its text is what a reader does not see.
+            XmlElementSpan span, vanish;
+            if (spanOf(tag, &span) && FindXmlElementNamed(text, {{NS::kWordprocessing, "vanish"}}, span.contentStart,
+                                                          span.contentEnd, scopes, 1, &vanish) == XmlSearch::kFound) {
+              ++walk->hiddenRuns;
+              walk->Found(kHidden, name, TextContent(text, span.contentStart, span.contentEnd));
+            }
           } else if (local == "instrText") {
             const std::string instruction = emptyText(tag);
-            if (ContainsFieldNaming(instruction)) {
+            XmlElementSpan span;
+            if (ContainsFieldNaming(instruction) && spanOf(tag, &span)) {
+              // The result stands between the instruction and the field's end mark.
+              size_t end = text.find("\"end\"", span.end);
+              const size_t endSingle = text.find("'end'", span.end);
+              end = std::min(end == std::string::npos ? text.size() : end,
+                             endSingle == std::string::npos ? text.size() : endSingle);
+              const size_t tagStart = text.rfind('<', end);
+              const std::string result =
+                  TextContent(text, span.end, tagStart == std::string::npos || tagStart < span.end ? end : tagStart);
               ++walk->namingFields;
-              walk->Found(kFieldResults, name, instruction);
+              walk->Found(kFieldResults, name, instruction + " -> " + result);
             }
           } else if (local == "fldSimple") {
             if (const XmlAttribute* instr = attr(NS::kWordprocessing, "instr")) {
               const std::string instruction = AttributeValue(text, *instr);
-              if (ContainsFieldNaming(instruction)) {
+              XmlElementSpan span;
+              if (ContainsFieldNaming(instruction) && spanOf(tag, &span)) {
                 ++walk->namingFields;
-                walk->Found(kFieldResults, name, instruction);
+                walk->Found(kFieldResults, name,
+                            instruction + " -> " + TextContent(text, span.contentStart, span.contentEnd));
               }
             }
           }
@@ -515,9 +531,17 @@ bool WalkXmlPart(Walk* walk, const std::string& name, const std::string& text, b
 
 }  // namespace
 
-PersonalDataScan ScanPersonalData(const std::vector<std::string>& entries, const EntryReader& read,
+PersonalDataScan ScanPersonalData(const std::vector<std::string>& entries, const EntryReader& readEntry,
                                   const PersonalDataRules& rules) {
   PersonalDataScan scan;
+  // Every read that fails is named, whichever step made it: a relationships
+  // part that could not be read would otherwise hide the parts it names.
+  std::set<std::string> failedReads;
+  const EntryReader read = [&](const std::string& name, std::string* bytes) {
+    if (readEntry(name, bytes)) return true;
+    if (failedReads.insert(name).second) scan.unreadable.push_back(name + ": cannot be read from the package");
+    return false;
+  };
   Walk walk{rules, &scan, {}, 0, 0, 0, 0, {}, {}};
   gEntries = &entries;
   struct Reset {
@@ -562,10 +586,7 @@ PersonalDataScan ScanPersonalData(const std::vector<std::string>& entries, const
   for (const std::string& entry : entries) {
     if (entry.empty() || entry.back() == '/') continue;
     std::string bytes;
-    if (!read(entry, &bytes)) {
-      scan.unreadable.push_back(entry + ": cannot be read from the package");
-      continue;
-    }
+    if (!read(entry, &bytes)) continue;
     const bool removedWhole = walk.removedParts.count(entry) > 0;
     if (IsXmlEntry(entry)) {
       std::string text = bytes;
@@ -710,21 +731,4 @@ std::string PersonalDataJson(const PersonalDataScan& scan) {
   json += "},\"unreadable\":[";
   for (size_t i = 0; i < scan.unreadable.size(); ++i) json += (i ? "," : "") + JsonString(scan.unreadable[i]);
   return json + "]}";
-}
-
-std::string InitialsOf(const std::string& name) {
-  std::string initials;
-  bool wordStart = true;
-  for (size_t i = 0; i < name.size();) {
-    const unsigned char c = static_cast<unsigned char>(name[i]);
-    size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    if (c == ' ' || c == '\t') {
-      wordStart = true;
-    } else if (wordStart) {
-      initials += name.substr(i, length);
-      wordStart = false;
-    }
-    i += length;
-  }
-  return initials;
 }

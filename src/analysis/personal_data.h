@@ -66,6 +66,3 @@ std::string PersonalDataJson(const PersonalDataScan& scan);
 
 /// A text as a JSON string literal, quotes included.
 std::string JsonString(const std::string& text);
-
-/// The initials a name gives: the first letter of each of its words.
-std::string InitialsOf(const std::string& name);
