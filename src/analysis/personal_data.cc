@@ -172,6 +172,15 @@ std::string AttributeValues(const std::string& text, size_t from, size_t to) {
   return values;
 }
 
+// The name a person knows a free-form property by.
+std::string FreeFormFieldName(std::string_view local) {
+  if (local == "description") return "Comments";
+  if (local == "contentStatus") return "Status";
+  std::string name(local);
+  name[0] = static_cast<char>(name[0] - 'a' + 'A');
+  return name;
+}
+
 bool ContainsFieldNaming(const std::string& instruction) {
   std::string upper;
   for (char c : instruction) upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
@@ -339,7 +348,7 @@ bool WalkXmlPart(Walk* walk, const std::string& name, const std::string& text, b
               setText(tag, "");
               walk->Removed(kFreeForm);
             } else {
-              walk->keptFreeForm.insert(std::string(local));
+              walk->keptFreeForm.insert(FreeFormFieldName(local));
             }
           }
           return;
@@ -674,7 +683,7 @@ PersonalDataScan ScanPersonalData(const std::vector<std::string>& entries, const
     if (!walk.keptFreeForm.empty()) {
       std::string list;
       for (const std::string& property : walk.keptFreeForm) list += (list.empty() ? "" : ", ") + property;
-      scan.kept.push_back("the properties " + list);
+      scan.kept.push_back(list + " (free-form properties; --properties empties them)");
     }
   }
   return scan;

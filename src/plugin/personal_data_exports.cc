@@ -26,7 +26,8 @@
 //   what comment initials become (null: empty).
 // - The report, written when it fits in MaxLen units (else an empty text):
 //   {"removed": {group: count, ...}, "kept": [...], "notes": [...],
-//   "failure": "..."}.
+//   "failure": "..."}; "failure" is empty when a change was refused or the
+//   document could not be locked (each change's result then says why).
 // - ft_setsuccess, or the first change's failing code, or ft_fileerror when
 //   the removal failed ("failure" says why) or the rewrite did.
 #include <string>
@@ -97,15 +98,15 @@ int ScrubDocument(const HostChar* fileName, QuilletFieldChange* changes, int cou
     for (const HostChar* c = initials; *c; ++c) wide += static_cast<char16_t>(*c);
     scrub.initials = WideToUtf8(wide);
   }
+  // "failure" stays empty when the removal never ran (a change was refused,
+  // or the document could not be locked): the changes' results say why.
   ScrubOutcome outcome;
-  outcome.failure = "the document could not be locked for editing";
   const int result =
       ApplyFieldChangesAnd(std::move(path), changes, static_cast<size_t>(count), [&](StagedPackage* package) {
         outcome = StagePersonalDataRemoval(package, scrub);
         return outcome.staged;
       });
   if (result != ft_setsuccess && outcome.staged) outcome.failure = "the document could not be written";
-  if (result == ft_setsuccess) outcome.failure.clear();
   DeliverJson(ReportJson(outcome), report, maxLen);
   return result;
 }

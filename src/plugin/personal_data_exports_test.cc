@@ -147,7 +147,7 @@ TEST_P(PersonalDataExports, ScrubLeavesNoPlantedMetadataAndKeepsTheContent) {
                              "1 run of hidden text", "1 field naming", "1 embedded document"}) {
       EXPECT_NE(kept.find(said), std::string::npos) << said << " not in " << kept;
     }
-    EXPECT_EQ(kept.find("the properties title") == std::string::npos, (c.options & kScrubOptionProperties) != 0)
+    EXPECT_EQ(kept.find("Title (free-form properties") == std::string::npos, (c.options & kScrubOptionProperties) != 0)
         << kept;
     // Every XML part still parses; every entry scrub had no reason to touch is byte-identical.
     const std::set<std::string> mayChange = {

@@ -150,8 +150,11 @@ DocumentEdit Scrub(const PluginApi& api, const std::string& edited, const ScrubF
   };
   int result = call();
   bool settingLeftOut = false;
-  if (result != ft_setsuccess && !steps.empty() && steps.front().field == &anonymisation &&
-      changes.front().result != ft_setsuccess) {
+  bool onlySettingRefused = result != ft_setsuccess && !steps.empty() && steps.front().field == &anonymisation &&
+                            changes.front().result != ft_setsuccess;
+  for (size_t i = 1; i < changes.size(); ++i)
+    onlySettingRefused = onlySettingRefused && changes[i].result == ft_setsuccess;
+  if (onlySettingRefused) {
     // A package whose settings cannot be made (its relationships name a
     // settings part it lacks) is still scrubbed of everything else.
     steps.erase(steps.begin());
