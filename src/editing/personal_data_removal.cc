@@ -52,9 +52,25 @@ ScrubOutcome StagePersonalDataRemoval(StagedPackage* package, const ScrubOptions
   rules.dates = options.dates;
   rules.properties = options.properties;
   rules.initials = options.initials;
+  // One open of the package for the whole walk; the staged texts stand in
+  // for the stored ones, as every read of an editor sees them.
+  PackageArchive archive;
+  if (!OpenPackage(package->path, &archive)) {
+    outcome.failure = "the package cannot be opened";
+    return outcome;
+  }
   PersonalDataScan scan = ScanPersonalData(
       entries,
-      [&](const std::string& name, std::string* bytes) { return ReadStagedEntry(*package, name.c_str(), bytes); },
+      [&](const std::string& name, std::string* bytes) {
+        const auto staged = package->edits.find(name);
+        if (staged != package->edits.end()) {
+          *bytes = staged->second;
+          return true;
+        }
+        if (package->removals.count(name)) return false;
+        const int64_t index = LocatePackageEntry(archive, name.c_str());
+        return index >= 0 && ExtractPackageEntry(archive, static_cast<uint64_t>(index), bytes);
+      },
       rules);
   if (!scan.unreadable.empty()) {
     outcome.failure = scan.unreadable.front();
