@@ -9,7 +9,9 @@
 #include "quillet/field_list.h"
 #include "quillet/field_value.h"
 #include "quillet/new_value.h"
+#include "quillet/package_check.h"
 #include "quillet/report.h"
+#include "quillet/scratch_copy.h"
 #include "quillet/utf16.h"
 
 namespace {
@@ -97,6 +99,9 @@ ScrubReport ParseReport(const std::u16string& text) {
   return report;
 }
 
+// The plug-in's failure for a removal staged but not written.
+const char kNotWritten[] = "the document could not be written";
+
 int ScrubOptionBits(const ScrubRequest& request) {
   return (request.dates ? kScrubOptionDates : 0) | (request.properties ? kScrubOptionProperties : 0) |
          (request.comments ? kScrubOptionComments : 0) | (request.acceptChanges ? kScrubOptionAcceptChanges : 0);
@@ -169,7 +174,12 @@ DocumentEdit Scrub(const PluginApi& api, const std::string& edited, const ScrubF
     if (changes.empty() || changes[first].result == ft_setsuccess) {
       failed.result = DocumentEdit::kFailed;
       failed.fileError = true;
+      // A removal that could not be written meets what stops any change:
+      // the file may tell why.
+      const std::string why =
+          report.failure == kNotWritten ? DocumentChangeProblem(ScratchCopy::DocumentOf(edited)) : std::string();
       failed.text = report.failure.empty() ? std::string("the document could not be scrubbed") : report.failure;
+      if (!why.empty()) failed.text += " (" + why + ")";
     } else {
       const ScrubStep& step = steps[first];
       failed = RefusedChange(edited, *step.field, changes[first].result, step.value.rejected);
