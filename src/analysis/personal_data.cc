@@ -246,11 +246,15 @@ bool WalkXmlPart(Walk* walk, const std::string& name, const std::string& text, b
       splices->push_back({span.contentStart, span.contentEnd, EscapeXmlText(value)});
   };
   auto removeAttribute = [&](const XmlAttribute& attribute) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    const size_t end = attribute.valueEnd + 1;
     size_t start = attribute.nameStart;
-    while (start > 0 &&
-           (text[start - 1] == ' ' || text[start - 1] == '\t' || text[start - 1] == '\r' || text[start - 1] == '\n'))
-      --start;
-    splices->push_back({start, attribute.valueEnd + 1, ""});
+    // The blanks in front go along only where something still separates
+    // the neighbours: tinyxml2 also takes attributes written without one.
+    if (end >= text.size() || blank(text[end]) || text[end] == '/' || text[end] == '>') {
+      while (start > 0 && blank(text[start - 1])) --start;
+    }
+    splices->push_back({start, end, ""});
   };
   auto setAttribute = [&](const XmlAttribute& attribute, const std::string& value) {
     splices->push_back({attribute.valueStart, attribute.valueEnd, EscapeXmlAttribute(value, attribute.quote)});
