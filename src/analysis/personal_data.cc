@@ -711,7 +711,28 @@ bool InventoryPackagePersonalData(const std::string& path, PersonalDataScan* sca
   return true;
 }
 
-std::string JsonString(const std::string& text) {
+// The text with every byte that is not part of a valid UTF-8 sequence
+// replaced by U+FFFD: a part in a legacy encoding must not make the whole
+// inventory unreadable.
+std::string ValidUtf8(const std::string& text) {
+  if (IsValidUtf8(text)) return text;
+  std::string valid;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (length && i + length <= text.size() && IsValidUtf8(std::string_view(text).substr(i, length))) {
+      valid.append(text, i, length);
+      i += length;
+    } else {
+      valid += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return valid;
+}
+
+std::string JsonString(const std::string& raw) {
+  const std::string text = ValidUtf8(raw);
   std::string json = "\"";
   for (unsigned char c : text) {
     if (c == '"' || c == '\\') {

@@ -208,6 +208,25 @@ TEST(PersonalDataInventory, ACleanDocumentHoldsNothing) {
   EXPECT_TRUE(inventory["unreadable"].empty());
 }
 
+// A part in a legacy encoding is listed (its odd bytes shown as U+FFFD)
+// rather than making the whole inventory unreadable, and scrubbed.
+TEST(PersonalDataInventory, APartInALegacyEncodingIsListedAndScrubbed) {
+  TempDir dir;
+  const std::string path = dir.File("legacy.docx");
+  const std::string core =
+      "<?xml version=\"1.0\" encoding=\"windows-1252\"?>"
+      "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/"
+      "core-properties\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+      "<dc:creator>Ren\xE9 Legacy</dc:creator></cp:coreProperties>";
+  ASSERT_TRUE(WriteDocx(path, DocxWith({{"docProps/core.xml", core}})));
+  const nlohmann::json inventory = Inspect(path);
+  ASSERT_TRUE(inventory.is_object());
+  EXPECT_NE(inventory["groups"]["people in properties"].dump().find("Ren\xEF\xBF\xBD Legacy"), std::string::npos)
+      << inventory.dump();
+  ASSERT_EQ(Scrub(path, 0).result, ft_setsuccess);
+  EXPECT_FALSE(Contains(PackageTexts(path), "Legacy"));
+}
+
 TEST(PersonalDataInventory, RefusesWhatIsNoPackageAndSaysHowMuchRoomItNeeds) {
   TempDir dir;
   const std::string path = dir.File("not.docx");
