@@ -3,6 +3,7 @@
 // what scrub says it kept.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -61,28 +62,30 @@ TEST_F(PersonalDataCommands, InspectListsEveryPlantedValueAndNothingOnACleanDocu
 // After scrub, with and without --dates, no planted value is left outside
 // what the output says it kept, and the authors carry the scrub name.
 TEST_F(PersonalDataCommands, ScrubLeavesNothingButWhatItSaysItKept) {
-  for (const bool dates : {false, true}) {
-    SCOPED_TRACE(dates ? "--dates" : "plain");
-    const std::string path = dir_.File(dates ? "dates.docx" : "plain.docx");
-    ASSERT_TRUE(WriteDocx(path, PlantedPersonalDataEntries(PlantedForm::kUsual)));
-    std::vector<std::string> arguments = {"scrub", "--author", "Example Ltd", path};
-    if (dates) arguments.push_back("--dates");
-    CliResult result = RunCli(arguments);
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_NE(result.out.find("kept: 1 comment, 1 tracked deletion holding text, 1 run of hidden text, 1 link to a "
-                              "local path, 1 field naming the author or the file, 1 embedded document"),
-              std::string::npos)
-        << result.out;
-    EXPECT_NE(result.out.find("Title (free-form properties"), std::string::npos) << result.out;
-    const auto texts = PackageTexts(path);
-    for (const PlantedValue& value : PlantedValues()) {
-      const bool stays = value.fate == PlantedFate::kKept || value.fate == PlantedFate::kRemovedWithProperties ||
-                         (value.fate == PlantedFate::kRemovedWithDates && !dates);
-      EXPECT_EQ(Contains(texts, value.text), stays) << value.text;
+  for (const PlantedForm form :
+       {PlantedForm::kUsual, PlantedForm::kPsmdcpCore, PlantedForm::kOtherPrefixes, PlantedForm::kUtf16})
+    for (const bool dates : {false, true}) {
+      SCOPED_TRACE(std::string(PlantedFormName(form)) + (dates ? " --dates" : " plain"));
+      const std::string path = dir_.File(std::string(PlantedFormName(form)) + (dates ? "-dates.docx" : "-plain.docx"));
+      ASSERT_TRUE(WriteDocx(path, PlantedPersonalDataEntries(form)));
+      std::vector<std::string> arguments = {"scrub", "--author", "Example Ltd", path};
+      if (dates) arguments.push_back("--dates");
+      CliResult result = RunCli(arguments);
+      ASSERT_EQ(result.exitCode, 0) << result.err;
+      EXPECT_NE(result.out.find("kept: 1 comment, 1 tracked deletion holding text, 1 run of hidden text, 1 link to a "
+                                "local path, 1 field naming the author or the file, 1 embedded document"),
+                std::string::npos)
+          << result.out;
+      EXPECT_NE(result.out.find("Title (free-form properties"), std::string::npos) << result.out;
+      const auto texts = PackageTexts(path);
+      for (const PlantedValue& value : PlantedValues()) {
+        const bool stays = value.fate == PlantedFate::kKept || value.fate == PlantedFate::kRemovedWithProperties ||
+                           (value.fate == PlantedFate::kRemovedWithDates && !dates);
+        EXPECT_EQ(Contains(texts, value.text), stays) << value.text;
+      }
+      EXPECT_TRUE(Contains(texts, "initials=\"EL\"")) << "initials from the scrub name";
+      EXPECT_TRUE(Contains(texts, "author=\"Example Ltd\""));
     }
-    EXPECT_TRUE(Contains(texts, "w:initials=\"EL\"")) << "initials from the scrub name";
-    EXPECT_TRUE(Contains(texts, "w:author=\"Example Ltd\""));
-  }
 }
 
 // A package whose relationships name a settings part it lacks cannot get
@@ -116,6 +119,25 @@ TEST_F(PersonalDataCommands, ScrubRefusesCommentRemovalItCannotDo) {
     EXPECT_NE(result.err.find("not available in this build; nothing was scrubbed"), std::string::npos) << result.err;
     EXPECT_TRUE(ReadFileBytes(path) == before);
   }
+}
+
+// The text LibreOffice reads from a scrubbed document is the text it read
+// before: scrub takes out metadata, never content.
+TEST_F(PersonalDataCommands, TheTextLibreOfficeReadsIsUnchanged) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "LibreOffice is not installed (no soffice on PATH)";
+  const std::string before = dir_.File("before.docx"), after = dir_.File("after.docx");
+  ASSERT_TRUE(WriteDocx(before, PlantedPersonalDataEntries(PlantedForm::kUsual)));
+  ASSERT_TRUE(WriteDocx(after, PlantedPersonalDataEntries(PlantedForm::kUsual)));
+  ASSERT_EQ(RunCli({"scrub", "--dates", after}).exitCode, 0);
+  // A profile of its own, so that no running LibreOffice takes the job.
+  const std::string command = "cd '" + dir_.path() + "' && HOME='" + dir_.path() +
+                              "' soffice --headless -env:UserInstallation=file://" + dir_.path() +
+                              "/profile --convert-to txt:Text before.docx after.docx >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string beforeText = ReadFileBytes(dir_.File("before.txt"));
+  EXPECT_FALSE(beforeText.empty());
+  EXPECT_EQ(ReadFileBytes(dir_.File("after.txt")), beforeText);
 }
 
 }  // namespace
