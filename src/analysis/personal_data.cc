@@ -98,6 +98,18 @@ const char* LocalOrNetworkKind(const std::string& target) {
   return nullptr;
 }
 
+// The part whose relationships a relationships part holds:
+// "word/_rels/document.xml.rels" is word/document.xml's, "_rels/.rels" the
+// package's (""). A name of another shape names no source.
+std::string SourcePartOf(const std::string& relationshipsName) {
+  const size_t rels = relationshipsName.rfind("_rels/");
+  if (rels == std::string::npos || (rels > 0 && relationshipsName[rels - 1] != '/') ||
+      !EndsWithNoCase(relationshipsName, ".rels") || relationshipsName.size() < rels + 6 + 5)
+    return "";
+  return relationshipsName.substr(0, rels) +
+         relationshipsName.substr(rels + 6, relationshipsName.size() - rels - 6 - 5);
+}
+
 struct Splice {
   size_t start;
   size_t end;
@@ -287,12 +299,7 @@ bool WalkXmlPart(Walk* walk, const std::string& name, const std::string& text, b
           if (!type || !target) return;
           const std::string typeText = AttributeValue(text, *type), targetText = AttributeValue(text, *target);
           const bool external = mode && AttributeValue(text, *mode) == "External";
-          const std::string source = name == "_rels/.rels" ? "" : [&] {
-            // word/_rels/document.xml.rels is the relationships part of word/document.xml.
-            const size_t rels = name.rfind("_rels/");
-            std::string folder = name.substr(0, rels);
-            return folder + name.substr(rels + 6, name.size() - rels - 6 - 5);
-          }();
+          const std::string source = SourcePartOf(name);
           const std::string resolved = external ? "" : ResolveRelationshipTarget(source, targetText);
           auto endsType = [&](const char* kind) { return EndsWithNoCase(typeText, kind); };
           if (endsType("/attachedTemplate")) {
@@ -586,9 +593,7 @@ PersonalDataScan ScanPersonalData(const std::vector<std::string>& entries, const
     MakeEditablePartText(&bytes);
     for (const PackageRelationship& relationship : ParseRelationships(bytes)) {
       if (!relationship.external && EndsWithNoCase(relationship.type, "/recipientData")) {
-        const size_t rels = entry.rfind("_rels/");
-        const std::string source =
-            entry == "_rels/.rels" ? "" : entry.substr(0, rels) + entry.substr(rels + 6, entry.size() - rels - 11);
+        const std::string source = SourcePartOf(entry);
         const std::string stored = FindStoredName(entries, ResolveRelationshipTarget(source, relationship.target));
         if (!stored.empty()) walk.removedParts.insert(stored);
       }
