@@ -8,8 +8,8 @@
 namespace {
 
 TEST(TextConversion, Utf8AndUtf16RoundTrip) {
-  const std::string samples[] = {
-      "", "plain", "caf\xC3\xA9", "\xD0\x9F\xD1\x80\xD0\xB8", "\xF0\x9F\x98\x80 emoji", "\xE2\x82\xAC 5"};
+  const std::string samples[] = {"", "plain", "caf\xC3\xA9", "\xD0\x9F\xD1\x80\xD0\xB8", "\xF0\x9F\x98\x80 emoji",
+                                 "\xE2\x82\xAC 5"};
   for (const std::string& s : samples) {
     std::u16string wide;
     ASSERT_TRUE(Utf8ToWide(s, &wide));
@@ -22,10 +22,7 @@ TEST(TextConversion, Utf8AndUtf16RoundTrip) {
 
 TEST(TextConversion, InvalidInputIsReplacedNotRejected) {
   std::u16string wide;
-  ASSERT_TRUE(
-      Utf8ToWide("a\xFF"
-                 "b\xC3",
-                 &wide));
+  ASSERT_TRUE(Utf8ToWide("a\xFF" "b\xC3", &wide));
   EXPECT_EQ(wide, std::u16string({u'a', 0xFFFD, u'b', 0xFFFD}));
   ASSERT_TRUE(Utf8ToWide(std::string("ab\0cd", 5), &wide));
   EXPECT_EQ(wide, u"ab");
@@ -36,9 +33,7 @@ TEST(TextConversion, PackagePathIsUtf8OfTheHostName) {
   std::string path;
   EXPECT_FALSE(ToPackagePath(nullptr, &path));
   ASSERT_TRUE(ToPackagePath(u"C:\\Docs\\\u00FCbersicht \u65E5\u672C.docx", &path));
-  EXPECT_EQ(path,
-            "C:\\Docs\\\xC3\xBC"
-            "bersicht \xE6\x97\xA5\xE6\x9C\xAC.docx");
+  EXPECT_EQ(path, "C:\\Docs\\\xC3\xBC" "bersicht \xE6\x97\xA5\xE6\x9C\xAC.docx");
   const char16_t lone[] = {u'a', 0xD800, u'.', 0};
   EXPECT_FALSE(ToPackagePath(lone, &path));
 }

@@ -24,9 +24,9 @@ class TranslatedValues : public ::testing::Test {
     }
     // This test program stands in for the plug-in module.
     ASSERT_TRUE(WriteFileBytes(lng_, ReadFileBytes(built + "/Quillet.lng")));
-    ASSERT_TRUE(
-        WriteDocx(document_, DocxWith({{"word/settings.xml", SettingsXml("<w:documentProtection w:edit=\"readOnly\" "
-                                                                         "w:enforcement=\"1\"/>")}})));
+    ASSERT_TRUE(WriteDocx(document_, DocxWith({{"word/settings.xml",
+                                                SettingsXml("<w:documentProtection w:edit=\"readOnly\" "
+                                                            "w:enforcement=\"1\"/>")}})));
   }
   void TearDown() override {
     std::remove(lng_.c_str());
