@@ -86,6 +86,13 @@ std::string FileNameOf(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
+bool IsPictureName(const std::string& name) {
+  for (const char* extension : {".jpg", ".jpeg", ".jpe", ".jfif", ".png"}) {
+    if (EndsWithNoCase(name, extension)) return true;
+  }
+  return false;
+}
+
 bool HasFolder(const std::string& path) { return path.find_first_of("/\\") != std::string::npos; }
 
 // A target that leaves the package for the user's own disk or a share.
@@ -603,9 +610,34 @@ PersonalDataScan ScanPersonalData(const std::vector<std::string>& entries, const
   size_t embedded = 0, otherPictures = 0;
   for (const std::string& entry : entries) {
     if (entry.empty() || entry.back() == '/') continue;
-    std::string bytes;
-    if (!read(entry, &bytes)) continue;
     const bool removedWhole = walk.removedParts.count(entry) > 0;
+    std::string bytes;
+    if (!IsXmlEntry(entry)) {
+      if (removedWhole) {
+        if (rules.remove) scan.removals.insert(entry);
+        continue;
+      }
+      // An embedded document is counted, not opened.
+      if (entry.find("/embeddings/") != std::string::npos) {
+        ++embedded;
+        walk.Found(kEmbedded, entry, FileNameOf(entry));
+        continue;
+      }
+      // Other entries are read for their signature; one too large to read
+      // (a video, say) is media whose metadata this walk does not read, and
+      // is counted as such; a picture by its name is named.
+      if (!readEntry(entry, &bytes)) {
+        if (IsPictureName(entry)) {
+          walk.Found(kPictures, entry, "the picture cannot be read; its metadata is unknown");
+          scan.notes.push_back(entry + ": the picture cannot be read; it was left as it was");
+        } else {
+          ++otherPictures;
+        }
+        continue;
+      }
+    } else if (!read(entry, &bytes)) {
+      continue;
+    }
     if (IsXmlEntry(entry)) {
       std::string text = bytes;
       const bool utf16 = DetectPartEncoding(text) != PartEncoding::kUtf8OrLegacy;
@@ -639,15 +671,6 @@ PersonalDataScan ScanPersonalData(const std::vector<std::string>& entries, const
         std::string changed = text.substr(0, body) + ApplySplices(walked, splices);
         if (changed != (utf16 ? text : bytes)) scan.edits[entry] = std::move(changed);
       }
-      continue;
-    }
-    if (removedWhole) {
-      if (rules.remove) scan.removals.insert(entry);
-      continue;
-    }
-    if (entry.find("/embeddings/") != std::string::npos) {
-      ++embedded;
-      walk.Found(kEmbedded, entry, FileNameOf(entry));
       continue;
     }
     const PictureFormat format = DetectPictureFormat(bytes);
@@ -687,8 +710,8 @@ PersonalDataScan ScanPersonalData(const std::vector<std::string>& entries, const
     keep(walk.namingFields, "field naming the author or the file", "fields naming the author or the file");
     keep(embedded, "embedded document (its own properties are not scrubbed)",
          "embedded documents (their own properties are not scrubbed)");
-    keep(otherPictures, "picture in a format whose metadata is not read",
-         "pictures in formats whose metadata is not read");
+    keep(otherPictures, "picture or media file in a format whose metadata is not read",
+         "pictures or media files in formats whose metadata is not read");
     if (!walk.keptFreeForm.empty()) {
       std::string list;
       for (const std::string& property : walk.keptFreeForm) list += (list.empty() ? "" : ", ") + property;
