@@ -229,6 +229,26 @@ struct Walk {
   void Removed(const char* group) {
     if (rules.remove) ++scan->removed[group];
   }
+  // A field that reaches out of the document (HYPERLINK, INCLUDETEXT,
+  // INCLUDEPICTURE, ...) to a local or network path names that path in its
+  // quoted argument.
+  void FieldLink(const std::string& part, const std::string& instruction) {
+    const size_t open = instruction.find('"');
+    if (open == std::string::npos) return;
+    const size_t close = instruction.find('"', open + 1);
+    const std::string target =
+        instruction.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+    // Field arguments may double their backslashes.
+    std::string halved = target;
+    for (size_t at = halved.find("\\\\"); at != std::string::npos; at = halved.find("\\\\", at + 1))
+      halved.erase(at, 1);
+    const char* kind = LocalOrNetworkKind(target);
+    if (!kind) kind = LocalOrNetworkKind(halved);
+    if (kind) {
+      Found(kLinks, part, target);
+      ++links[kind];
+    }
+  }
 };
 
 // One XML part: what it holds, and (with rules.remove) the splices that take
@@ -496,6 +516,7 @@ bool WalkXmlPart(Walk* walk, const std::string& name, const std::string& text, b
             }
           } else if (local == "instrText") {
             const std::string instruction = emptyText(tag);
+            walk->FieldLink(name, instruction);
             XmlElementSpan span;
             if (ContainsFieldNaming(instruction) && spanOf(tag, &span)) {
               // The result stands between the instruction and the field's end mark.
@@ -512,6 +533,7 @@ bool WalkXmlPart(Walk* walk, const std::string& name, const std::string& text, b
           } else if (local == "fldSimple") {
             if (const XmlAttribute* instr = attr(NS::kWordprocessing, "instr")) {
               const std::string instruction = AttributeValue(text, *instr);
+              walk->FieldLink(name, instruction);
               XmlElementSpan span;
               if (ContainsFieldNaming(instruction) && spanOf(tag, &span)) {
                 ++walk->namingFields;

@@ -143,7 +143,7 @@ TEST_P(PersonalDataExports, ScrubLeavesNoPlantedMetadataAndKeepsTheContent) {
     // The template keeps its file name; the kept content is counted.
     EXPECT_TRUE(Contains(texts, "Contract.dotm"));
     const std::string kept = scrubbed.report["kept"].dump();
-    for (const char* said : {"1 comment\"", "1 tracked deletion holding text", "1 link to a local path",
+    for (const char* said : {"1 comment\"", "1 tracked deletion holding text", "2 links to a local path",
                              "1 run of hidden text", "1 field naming", "1 embedded document"}) {
       EXPECT_NE(kept.find(said), std::string::npos) << said << " not in " << kept;
     }

@@ -38,6 +38,7 @@ const char kCommentText[] = "PlantedCommentText";
 const char kDeletedText[] = "PlantedDeletedText";
 const char kLocalLink[] = "PlantedLinkTarget";
 const char kHiddenText[] = "PlantedHiddenText";
+const char kFieldLink[] = "PlantedFieldLink";
 const char kFieldResult[] = "PlantedFieldResult";
 const char kEmbedded[] = "PlantedEmbedded";
 
@@ -161,6 +162,7 @@ const std::vector<PlantedValue>& PlantedValues() {
       {kDeletedText, "tracked deletions", PlantedFate::kKept},
       {kLocalLink, "links", PlantedFate::kKept},
       {kHiddenText, "hidden text", PlantedFate::kKept},
+      {kFieldLink, "links", PlantedFate::kKept},
       {kFieldResult, "field results", PlantedFate::kKept},
       {kEmbedded, "embedded documents", PlantedFate::kKept},
   };
@@ -287,6 +289,9 @@ FixtureEntries PlantedPersonalDataEntries(PlantedForm form) {
       kFieldResult +
       "</{w}t></{w}r>"
       "<{w}r><{w}fldChar {w}fldCharType=\"end\"/></{w}r></{w}p>"
+      "<{w}p><{w}fldSimple {w}instr=\" INCLUDETEXT &quot;C:\\\\Users\\\\" +
+      kFieldLink +
+      "\\\\a.docx&quot; \"><{w}r><{w}t>included</{w}t></{w}r></{w}fldSimple></{w}p>"
       "<{w}p><{w}r><{w}drawing>picture</{w}drawing></{w}r></{w}p></{w}body></{w}document>";
   const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
   const std::string documentRels =
