@@ -99,6 +99,6 @@ ChangeResult StageAuthorRenaming(StagedPackage* package, const AuthorRenaming& r
 }
 
 bool RenameRevisionAuthors(const std::string& path, const AuthorRenaming& renaming) {
-  StagedPackage package{path, {}};
+  StagedPackage package{path, {}, {}};
   return StageAuthorRenaming(&package, renaming) != ChangeResult::kFailed && WriteStagedPackage(package);
 }

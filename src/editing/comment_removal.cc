@@ -150,7 +150,7 @@ ChangeResult RemoveAllComments(StagedPackage* package, const PackagePartNames& p
     if (!OpenPackage(package->path, &archive)) return ChangeResult::kFailed;
     for (uint64_t i = 0, count = PackageEntryCount(archive); i < count; ++i) {
       std::string name;
-      if (PackageEntryName(archive, i, &name) && package->removed.count(name) == 0) stored.push_back(name);
+      if (PackageEntryName(archive, i, &name) && package->removals.count(name) == 0) stored.push_back(name);
     }
     for (const auto& edit : package->edits) {
       if (FindStoredName(stored, edit.first).empty()) stored.push_back(edit.first);
@@ -253,6 +253,6 @@ ChangeResult RemoveAllComments(StagedPackage* package, const PackagePartNames& p
   }
   if (edits.empty() && removals.empty()) return ChangeResult::kUnchanged;
   for (auto& [name, text] : edits) StagePart(package, name, std::move(text));
-  for (const std::string& name : removals) StageRemoval(package, name);
+  for (const std::string& name : removals) RemoveStagedPart(package, name);
   return ChangeResult::kStaged;
 }

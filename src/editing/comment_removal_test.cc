@@ -259,7 +259,7 @@ TEST(CommentRemovalTest, NothingToRemoveOrAnUnreadablePartChangesNothing) {
   size_t removed = 5;
   EXPECT_EQ(RemoveAllComments(&package, StagedPartNames(package), &removed), ChangeResult::kUnchanged);
   EXPECT_EQ(removed, 0u);
-  EXPECT_TRUE(package.edits.empty() && package.removed.empty());
+  EXPECT_TRUE(package.edits.empty() && package.removals.empty());
 
   const std::string broken = dir.File("broken.docx");
   ASSERT_TRUE(WriteDocx(
@@ -269,7 +269,7 @@ TEST(CommentRemovalTest, NothingToRemoveOrAnUnreadablePartChangesNothing) {
   const std::string before = ReadFileBytes(broken);
   StagedPackage refused{broken, {}};
   EXPECT_EQ(RemoveAllComments(&refused, StagedPartNames(refused), &removed), ChangeResult::kFailed);
-  EXPECT_TRUE(refused.edits.empty() && refused.removed.empty());
+  EXPECT_TRUE(refused.edits.empty() && refused.removals.empty());
   EXPECT_EQ(ReadFileBytes(broken), before);
 }
 

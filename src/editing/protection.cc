@@ -217,6 +217,6 @@ bool StageProtection(StagedPackage* package, const std::string& kind, const std:
 }
 
 bool SetDocumentProtection(const std::string& path, const std::string& kind, const ProtectionHash& hash) {
-  StagedPackage package{path, {}};
+  StagedPackage package{path, {}, {}};
   return StageDocumentProtection(&package, kind, hash) && WriteStagedPackage(package);
 }

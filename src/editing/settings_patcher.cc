@@ -206,11 +206,11 @@ bool StageAnonymisation(StagedPackage* package, bool removePersonalInformation, 
 }
 
 bool SetSettingsSwitch(const std::string& path, const std::string& local, bool enable) {
-  StagedPackage package{path, {}};
+  StagedPackage package{path, {}, {}};
   return StageSettingsSwitch(&package, local, enable) && WriteStagedPackage(package);
 }
 
 bool SetAnonymisation(const std::string& path, bool removePersonalInformation, bool removeDateAndTime) {
-  StagedPackage package{path, {}};
+  StagedPackage package{path, {}, {}};
   return StageAnonymisation(&package, removePersonalInformation, removeDateAndTime) && WriteStagedPackage(package);
 }

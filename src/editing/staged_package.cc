@@ -8,6 +8,9 @@
 #include "text/ascii.h"
 
 bool ReadStagedEntry(const StagedPackage& package, const char* entryName, std::string* text) {
+  for (const std::string& removed : package.removals) {
+    if (EqualsIgnoringAsciiCase(removed, entryName)) return false;
+  }
   PackageArchive archive;
   if (!OpenPackage(package.path, &archive)) return false;
   // The stored entry the reader would find decides, even when a text is
@@ -22,7 +25,7 @@ bool ReadStagedEntry(const StagedPackage& package, const char* entryName, std::s
       *text = staged->second;
       return true;
     }
-    if (package.removed.count(storedName) == 0) return ExtractPackageEntry(archive, static_cast<uint64_t>(index), text);
+    if (package.removals.count(storedName) == 0) return ExtractPackageEntry(archive, static_cast<uint64_t>(index), text);
   }
   // Added entries follow in byte order of name, as the rewrite adds them.
   for (const auto& [name, staged] : package.edits) {
@@ -42,7 +45,7 @@ PackagePartNames PartNamesOf(const PackageArchive& archive, const StagedPackage&
   std::vector<std::string> names;
   for (uint64_t i = 0, count = PackageEntryCount(archive); i < count; ++i) {
     std::string name;
-    if (PackageEntryName(archive, i, &name) && package.removed.count(name) == 0) names.push_back(name);
+    if (PackageEntryName(archive, i, &name) && package.removals.count(name) == 0) names.push_back(name);
   }
   for (const auto& edit : package.edits) {
     if (std::find(names.begin(), names.end(), edit.first) == names.end()) names.push_back(edit.first);
@@ -53,7 +56,7 @@ PackagePartNames PartNamesOf(const PackageArchive& archive, const StagedPackage&
       *bytes = staged->second;
       return true;
     }
-    if (package.removed.count(name) != 0) return false;
+    if (package.removals.count(name) != 0) return false;
     const int64_t index = LocatePackageEntry(archive, name.c_str());
     return index >= 0 && ExtractPackageEntry(archive, static_cast<uint64_t>(index), bytes);
   });
@@ -104,7 +107,7 @@ bool ForEachStagedWordPart(const StagedPackage& package,
     std::string name;
     if (!PackageEntryName(archive, i, &name)) continue;
     stored.insert(name);
-    if (!isWordPart(name) || package.removed.count(name) != 0) continue;
+    if (!isWordPart(name) || package.removals.count(name) != 0) continue;
     // The visitor may take the text over; a staged text stays staged.
     const auto staged = package.edits.find(name);
     std::string text;
@@ -124,18 +127,18 @@ bool ForEachStagedWordPart(const StagedPackage& package,
 }
 
 void StagePart(StagedPackage* package, const std::string& name, std::string text) {
-  package->removed.erase(name);
+  package->removals.erase(name);
   package->edits[name] = std::move(text);
 }
 
-void StageRemoval(StagedPackage* package, const std::string& name) {
+void RemoveStagedPart(StagedPackage* package, const std::string& name) {
   package->edits.erase(name);
-  package->removed.insert(name);
+  package->removals.insert(name);
 }
 
 bool WriteStagedPackage(const StagedPackage& package) {
-  if (package.edits.empty() && package.removed.empty()) return true;
-  return RewritePackage(package.path, package.edits, package.removed);
+  if (package.edits.empty() && package.removals.empty()) return true;
+  return RewritePackage(package.path, package.edits, package.removals);
 }
 
 namespace {

@@ -23,9 +23,9 @@ enum class ChangeResult {
 /// document's edit lock, so the package read here is the one the rewrite
 /// replaces.
 struct StagedPackage {
-  std::string path;        ///< the document, as its edit lock resolved it
-  PartEdits edits;         ///< entry name as the rewrite stores it -> its complete new text
-  PartRemovals removed{};  ///< stored entry names the rewrite leaves out
+  std::string path;         ///< the document, as its edit lock resolved it
+  PartEdits edits;          ///< entry name as the rewrite stores it -> its complete new text
+  PartRemovals removals{};  ///< stored entry names the rewrite leaves out
 };
 
 /// An entry as the document would hold it once the staged texts are
@@ -83,12 +83,11 @@ bool StageReadPart(StagedPackage* package, const char* usualName, StagedPart par
 /// staged for it before. Later reads see it.
 void StagePart(StagedPackage* package, const std::string& name, std::string text);
 
-/// Stages the removal of the stored entry `name` (as stored): later reads
-/// find no such entry, and the rewrite leaves it out. A text staged for it
-/// before is dropped.
-void StageRemoval(StagedPackage* package, const std::string& name);
+/// Stages the removal of the stored entry `name` (and drops any text staged
+/// for it): reads no longer find it, and the rewrite leaves it out.
+void RemoveStagedPart(StagedPackage* package, const std::string& name);
 
-/// Writes every staged text and removal with one rewrite. True when the
-/// document was replaced, or when nothing was staged (the file is not touched then);
+/// Writes every staged text with one rewrite. True when the document was
+/// replaced, or when nothing was staged (the file is not touched then);
 /// false leaves it byte-identical.
 bool WriteStagedPackage(const StagedPackage& package);

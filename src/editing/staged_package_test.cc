@@ -289,7 +289,7 @@ TEST_F(PartsByRelationshipTest, MakesAMissingPartWithItsRelationshipAndContentTy
 TEST_F(PartsByRelationshipTest, SeveralChangesOfOneCallMakeEachPartOnce) {
   // The route of a scrub: every change staged, then one rewrite.
   const std::string path = Write("several.docx", MinimalDocxEntries());
-  StagedPackage package{path, {}};
+  StagedPackage package{path, {}, {}};
   EXPECT_EQ(StagePropertyText(&package, "docProps/app.xml", "Company", "Initech", true), ChangeResult::kStaged);
   EXPECT_EQ(StagePropertyText(&package, "docProps/app.xml", "Manager", "Lumbergh", true), ChangeResult::kStaged);
   EXPECT_EQ(StagePropertyText(&package, "docProps/core.xml", "cp:lastModifiedBy", "Kim", false), ChangeResult::kStaged);
@@ -370,8 +370,8 @@ TEST(StagedRemovalTest, LaterReadsMissTheEntryAndTheRewriteLeavesItOut) {
   ASSERT_TRUE(WriteDocx(path, entries));
   StagedPackage package{path, {}};
   StagePart(&package, "word/footer1.xml", "<w:ftr xmlns:w=\"urn:w\">new</w:ftr>");
-  StageRemoval(&package, "word/footer1.xml");  // a removal drops what was staged before it
-  StageRemoval(&package, "word/comments.xml");
+  RemoveStagedPart(&package, "word/footer1.xml");  // a removal drops what was staged before it
+  RemoveStagedPart(&package, "word/comments.xml");
   std::string text;
   EXPECT_FALSE(ReadStagedEntry(package, "WORD/comments.xml", &text));
   EXPECT_FALSE(ReadStagedEntry(package, "word/footer1.xml", &text));

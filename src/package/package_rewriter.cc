@@ -97,7 +97,7 @@ bool CopyEntryAsStored(zip_t* target, zip_t* source, uint64_t sourceIndex, const
 
 // Fills `target`: the source entries in their order (edited ones replaced in
 // place), then the edited names the source lacks in byte order of name.
-bool FillPackage(const PackageArchive& source, const PartEdits& edits, const PartRemovals& removed, zip_t* target) {
+bool FillPackage(const PackageArchive& source, const PartEdits& edits, const PartRemovals& removals, zip_t* target) {
   zip_t* sourceZip = source.data->zip;
   std::set<std::string> replaced;
   uint64_t count = PackageEntryCount(source);
@@ -107,12 +107,11 @@ bool FillPackage(const PackageArchive& source, const PartEdits& edits, const Par
     zip_stat_init(&stat);
     // An entry whose record cannot be read is neither copied nor replaced.
     if (!PackageEntryName(source, i, &name) || zip_stat_index(sourceZip, i, ZIP_FL_ENC_RAW, &stat) != 0) continue;
+    if (removals.count(name)) continue;
     auto edit = edits.find(name);
     if (edit != edits.end()) {
       if (!AddEditedEntry(target, name, edit->second)) return false;
       replaced.insert(name);
-    } else if (removed.count(name) != 0) {
-      continue;
     } else if (!CopyEntryAsStored(target, sourceZip, i, name, stat)) {
       return false;
     }
@@ -182,7 +181,7 @@ zip_int64_t WriteToSink(void* state, void* data, zip_uint64_t length, zip_source
 
 // Writes the new archive into `file`; the source stays open throughout since
 // the copied entries are read from it when the archive is closed.
-bool WritePackage(const PackageArchive& source, const PartEdits& edits, const PartRemovals& removed, FILE* file) {
+bool WritePackage(const PackageArchive& source, const PartEdits& edits, const PartRemovals& removals, FILE* file) {
   TemporaryFileSink sink;
   sink.file = file;
   zip_error_init(&sink.error);
@@ -201,7 +200,7 @@ bool WritePackage(const PackageArchive& source, const PartEdits& edits, const Pa
     zip_error_fini(&sink.error);
     return false;
   }
-  bool ok = FillPackage(source, edits, removed, target) && zip_close(target) == 0;
+  bool ok = FillPackage(source, edits, removals, target) && zip_close(target) == 0;
   if (!ok) zip_discard(target);  // also frees the source
   zip_error_fini(&sink.error);
   return ok;
@@ -209,7 +208,7 @@ bool WritePackage(const PackageArchive& source, const PartEdits& edits, const Pa
 
 // A usable Word package that holds every edited entry with the content that
 // was meant for it (the copied entries keep their stored CRC).
-bool IsAcceptedPackage(const std::string& path, const PartEdits& edits, const PartRemovals& removed) {
+bool IsAcceptedPackage(const std::string& path, const PartEdits& edits, const PartRemovals& removals) {
   PackageArchive check;
   if (!OpenPackage(path, &check)) return false;
   for (const char* required : {kContentTypesEntry, kRelationshipsEntry}) {
@@ -224,11 +223,9 @@ bool IsAcceptedPackage(const std::string& path, const PartEdits& edits, const Pa
   for (uint64_t i = 0; i < count; ++i) {
     std::string name;
     if (!PackageEntryName(check, i, &name)) continue;
+    if (removals.count(name)) return false;
     auto edit = edits.find(name);
-    if (edit == edits.end()) {
-      if (removed.count(name) != 0) return false;
-      continue;
-    }
+    if (edit == edits.end()) continue;
     std::string written;
     if (!ExtractPackageEntry(check, i, &written) || written != edit->second) return false;
     ++found;
@@ -284,7 +281,7 @@ InPlaceCopy CopyIntoPlace(const std::string& from, const std::string& to, const 
   return ok && closed ? InPlaceCopy::kDone : InPlaceCopy::kPartial;
 }
 
-bool RewritePackageUnguarded(const std::string& packagePath, const PartEdits& edits, const PartRemovals& removed) {
+bool RewritePackageUnguarded(const std::string& packagePath, const PartEdits& edits, const PartRemovals& removals) {
   // The document as the edit found it; see package_rewriter.h for why the
   // lock's record comes first.
   FileIdentityRecord identity;
@@ -306,7 +303,7 @@ bool RewritePackageUnguarded(const std::string& packagePath, const PartEdits& ed
     // libzip writes in pieces of 8 KiB and less: one system call per buffer.
     temporary.buffer.reset(new char[kPackageFileBufferSize]);
     std::setvbuf(temporary.file, temporary.buffer.get(), _IOFBF, kPackageFileBufferSize);
-    bool written = WritePackage(source, edits, removed, temporary.file) && std::fflush(temporary.file) == 0;
+    bool written = WritePackage(source, edits, removals, temporary.file) && std::fflush(temporary.file) == 0;
     // After the last byte, since a write by an editor without the privilege
     // makes the system drop set-id bits and file capabilities; before the
     // flush to disk, which then holds the new file's metadata too. What the
@@ -319,7 +316,7 @@ bool RewritePackageUnguarded(const std::string& packagePath, const PartEdits& ed
     if (!written || !closed) return false;
   }  // the source is closed here: Windows cannot replace an open file
 
-  if (!IsAcceptedPackage(temporary.path, edits, removed)) return false;
+  if (!IsAcceptedPackage(temporary.path, edits, removals)) return false;
   if (inPlace) {
     InPlaceCopy copy = CopyIntoPlace(temporary.path, packagePath, &identity);
     // A failure in the middle is tried once more from the start; after that
@@ -364,9 +361,9 @@ bool RewritePackage(const std::string& packagePath, const PartEdits& edits) {
   return RewritePackage(packagePath, edits, PartRemovals());
 }
 
-bool RewritePackage(const std::string& packagePath, const PartEdits& edits, const PartRemovals& removed) {
+bool RewritePackage(const std::string& packagePath, const PartEdits& edits, const PartRemovals& removals) {
   try {
-    return RewritePackageUnguarded(packagePath, edits, removed);
+    return RewritePackageUnguarded(packagePath, edits, removals);
   } catch (const std::bad_alloc&) {
     return false;
   }

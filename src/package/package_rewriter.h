@@ -37,13 +37,12 @@ using PartEdits = std::map<std::string, std::string>;
 /// complete new package beside the document under its temporary name.
 bool RewritePackage(const std::string& packagePath, const PartEdits& edits);
 
-/// Stored entry names a rewrite leaves out of the new package.
+/// Stored entry names to leave out of the new package.
 using PartRemovals = std::set<std::string>;
 
-/// RewritePackage that also leaves out the stored entries named in
-/// `removed` (an edit of the same name wins over its removal); the check
-/// wants them gone.
-bool RewritePackage(const std::string& packagePath, const PartEdits& edits, const PartRemovals& removed);
+/// RewritePackage that also leaves out the entries named in `removals` (as
+/// stored); the check then wants each of them gone as well.
+bool RewritePackage(const std::string& packagePath, const PartEdits& edits, const PartRemovals& removals);
 
 /// RewritePackage with the single pair entryName to content.
 bool RewritePackagePart(const std::string& packagePath, const std::string& entryName, const std::string& content);

@@ -38,3 +38,16 @@ QUILLET_EXPORT int QUILLET_API ContentEditValueW(void* ParentWin, int FieldIndex
 // describes the call.
 QUILLET_EXPORT int QUILLET_API QuilletSetValuesW(const HostChar* FileName, QuilletFieldChange* Changes, int Count,
                                                  int flags);
+
+// The library's own personal-data extension: the inventory of a document,
+// and a scrub that removes it with the field changes in one rewrite.
+// personal_data_exports.cc describes both calls.
+constexpr int kScrubOptionDates = 1;          // the dates themselves
+constexpr int kScrubOptionProperties = 2;     // Title, Subject, Keywords and the other free-form properties
+constexpr int kScrubOptionComments = 4;       // every comment, with its ranges and references
+constexpr int kScrubOptionAcceptChanges = 8;  // every tracked change accepted
+constexpr int kScrubOptionsKnown =
+    kScrubOptionDates | kScrubOptionProperties | kScrubOptionComments | kScrubOptionAcceptChanges;
+QUILLET_EXPORT int QUILLET_API QuilletInspectW(const HostChar* FileName, HostChar* Json, int MaxLen);
+QUILLET_EXPORT int QUILLET_API QuilletScrubW(const HostChar* FileName, QuilletFieldChange* Changes, int Count,
+                                             int Options, const HostChar* Initials, HostChar* Report, int MaxLen);

@@ -209,6 +209,11 @@ const FieldDefinition* RoutedField(int fieldIndex) {
 }  // namespace
 
 int ApplyFieldChanges(std::string path, QuilletFieldChange* changes, size_t count) {
+  return ApplyFieldChangesAnd(std::move(path), changes, count, nullptr);
+}
+
+int ApplyFieldChangesAnd(std::string path, QuilletFieldChange* changes, size_t count,
+                         const std::function<bool(StagedPackage* package)>& more) {
   ClearStopRequest();
   // Whatever ends the call early (an exception included) leaves every change
   // not yet decided saying that it failed.
@@ -222,8 +227,9 @@ int ApplyFieldChanges(std::string path, QuilletFieldChange* changes, size_t coun
   // at a time, on the file the path finally names, from before the first
   // read until the new document is in place.
   DocumentEditLock lock;
-  if (routed && lock.Acquire(&path)) {
-    StagedPackage package{path, {}};
+  bool moreFailed = false;
+  if ((routed || more) && lock.Acquire(&path)) {
+    StagedPackage package{path, {}, {}};
     std::vector<bool> staged(count, false);
     for (size_t i = 0; i < count; ++i) {
       const FieldDefinition* field = RoutedField(changes[i].fieldIndex);
@@ -234,9 +240,13 @@ int ApplyFieldChanges(std::string path, QuilletFieldChange* changes, size_t coun
     }
     bool accepted = true;
     for (size_t i = 0; i < count; ++i) accepted = accepted && changes[i].result == ft_setsuccess;
+    if (accepted && more && !more(&package)) {
+      accepted = false;
+      moreFailed = true;
+    }
     // A refused change keeps every other one out of the document too: the
     // caller asked for all of them together.
-    if (accepted && (!package.edits.empty() || !package.removed.empty())) {
+    if (accepted && !(package.edits.empty() && package.removals.empty())) {
       if (WriteStagedPackage(package)) {
         // The next value request reads the new file.
         ClearDocumentCache();
@@ -245,13 +255,16 @@ int ApplyFieldChanges(std::string path, QuilletFieldChange* changes, size_t coun
         for (size_t i = 0; i < count; ++i) {
           if (staged[i]) changes[i].result = ft_fileerror;
         }
+        moreFailed = moreFailed || static_cast<bool>(more);
       }
     }
+  } else if (more) {
+    moreFailed = true;
   }
   for (size_t i = 0; i < count; ++i) {
     if (changes[i].result != ft_setsuccess) return changes[i].result;
   }
-  return ft_setsuccess;
+  return moreFailed ? ft_fileerror : ft_setsuccess;
 }
 
 int SetFieldValue(const HostChar* fileName, int fieldIndex, int unitIndex, int fieldType, void* fieldValue, int flags) {

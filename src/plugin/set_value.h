@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "plugin/field_change_record.h"
@@ -19,3 +20,12 @@ int SetFieldValue(const HostChar* fileName, int fieldIndex, int unitIndex, int f
 /// flag and returns ft_setsuccess, or the first change's code that is not.
 /// The single change of ContentSetValueW takes this path too.
 int ApplyFieldChanges(std::string path, QuilletFieldChange* changes, size_t count);
+
+struct StagedPackage;
+
+/// ApplyFieldChanges with one more step under the same edit lock: once
+/// every change was accepted, `more` stages its own texts on the package
+/// (false: it failed, and nothing is written). The rewrite then writes both;
+/// ft_fileerror when `more` failed or the rewrite did.
+int ApplyFieldChangesAnd(std::string path, QuilletFieldChange* changes, size_t count,
+                         const std::function<bool(StagedPackage* package)>& more);

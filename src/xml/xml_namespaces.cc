@@ -22,6 +22,12 @@ constexpr KnownNamespace kKnownNamespaces[] = {
     {XmlNamespace::kDublinCore, "dc", "http://purl.org/dc/elements/1.1/", nullptr},
     {XmlNamespace::kDublinCoreTerms, "dcterms", "http://purl.org/dc/terms/", nullptr},
     {XmlNamespace::kXml, "xml", "http://www.w3.org/XML/1998/namespace", nullptr},
+    {XmlNamespace::kWordDateUtc, "w16du", "http://schemas.microsoft.com/office/word/2023/wordml/word16du", nullptr},
+    {XmlNamespace::kCommentsExtensible, "w16cex", "http://schemas.microsoft.com/office/word/2018/wordml/cex", nullptr},
+    {XmlNamespace::kCustomProperties, "op", "http://schemas.openxmlformats.org/officeDocument/2006/custom-properties",
+     "http://purl.oclc.org/ooxml/officeDocument/customProperties"},
+    {XmlNamespace::kVariantTypes, "vt", "http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes",
+     "http://purl.oclc.org/ooxml/officeDocument/docPropsVTypes"},
 };
 
 const KnownNamespace* Known(XmlNamespace space) {

@@ -20,6 +20,10 @@ enum class XmlNamespace : unsigned char {
   kDublinCore,          ///< dc:
   kDublinCoreTerms,     ///< dcterms:
   kXml,                 ///< the predefined xml: prefix
+  kWordDateUtc,         ///< Word's UTC dates of tracked changes (w16du:)
+  kCommentsExtensible,  ///< the extended comment records and their dates (w16cex:)
+  kCustomProperties,    ///< custom properties (the custom part's default)
+  kVariantTypes,        ///< the value types of custom properties (vt:)
 };
 
 /// A name to look for: its namespace and its local name.

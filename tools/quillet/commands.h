@@ -44,10 +44,22 @@ int RunProtectCommand(const PluginApi& api, const BatchTarget& target, const std
 int RunRenameAuthorCommand(const PluginApi& api, BatchTarget target, bool all, const std::string& oldName,
                            const std::string& newName);
 
-/// `quillet scrub PATH...`: the personal data the fields reach, removed.
+/// `quillet inspect PATH...`: where each document keeps personal data.
+struct InspectRequest {
+  bool json = false;  // one JSON object per document and line
+  bool recursive = false;
+  bool followLinks = false;
+  std::vector<std::string> paths;
+};
+int RunInspectCommand(const PluginApi& api, const InspectRequest& request);
+
+/// `quillet scrub PATH...`: the personal data that is metadata, removed.
 struct ScrubRequest {
   BatchTarget target;
-  std::string authorName = "Author";  // every author of changes and comments gets it
-  bool dates = false;                 // also have dates and times removed on save
+  std::string authorName = "Author";  // every author of changes and comments gets it, initials its initials
+  bool dates = false;                 // the dates themselves, and the setting that removes them on save
+  bool properties = false;            // Title, Subject, Keywords, Comments and the like emptied too
+  bool comments = false;              // every comment removed
+  bool acceptChanges = false;         // every tracked change accepted
 };
 int RunScrubCommand(const PluginApi& api, const ScrubRequest& request);

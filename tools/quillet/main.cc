@@ -80,6 +80,7 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
       "  quillet set --dry-run a.docx b.docx \"Track changes mode\" disabled\n"
       "  quillet protect -r contracts/ read-only      (the password is asked once)\n"
       "  quillet rename-author -r minutes/ \"Bob Stone\" \"Robert Stone\"\n"
+      "  quillet inspect --json outgoing/offer.docx\n"
       "  quillet scrub -r outgoing/\n"
       "  quillet scrub --author \"Example Ltd\" --dates --dry-run outgoing/offer.docx\n"
       "\n"
@@ -162,14 +163,30 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
       ->required();
   addBatchOptions(renameCommand, &renameTarget);
 
+  InspectRequest inspect;
+  CLI::App* inspectCommand = app.add_subcommand(
+      "inspect", "List every place where each document keeps personal data, with the values; changes nothing");
+  inspectCommand->add_flag("--json", inspect.json, "One JSON object per document and line");
+  inspectCommand->add_flag("-r,--recursive", inspect.recursive, "Walk folders for their .docx files");
+  inspectCommand->add_flag("--follow-links", inspect.followLinks, kFollowLinksHelp);
+  inspectCommand->add_option("paths", inspect.paths, "Documents and folders")->required();
+
   ScrubRequest scrub;
   CLI::App* scrubCommand = app.add_subcommand(
       "scrub",
-      "Remove the personal data the fields reach: empty Author, Last saved by, Manager and Company, give every "
-      "author of tracked changes and comments one name, and have the word processor keep personal information out");
+      "Remove the personal data that is metadata (people fields, custom properties and custom XML data, paths, "
+      "document variables, account ids, initials, editors, picture metadata), give every author of tracked changes "
+      "and comments one name, and have the word processor keep personal information out; comments, tracked "
+      "changes, hidden text and links are reported and kept");
   scrubCommand->add_option("paths", scrub.target.paths, "Documents and folders")->required();
   scrubCommand->add_option("--author", scrub.authorName, "The name every author gets")->capture_default_str();
-  scrubCommand->add_flag("--dates", scrub.dates, "Have dates and times of changes and comments removed on save too");
+  scrubCommand->add_flag("--dates", scrub.dates,
+                         "Remove the dates of tracked changes and comments, the created, modified and printed dates "
+                         "and the editing time too");
+  scrubCommand->add_flag("--properties", scrub.properties,
+                         "Empty Title, Subject, Keywords, Comments, Category and Status too");
+  scrubCommand->add_flag("--comments", scrub.comments, "Remove every comment, with its ranges and references");
+  scrubCommand->add_flag("--accept-changes", scrub.acceptChanges, "Accept every tracked change");
   addBatchOptions(scrubCommand, &scrub.target);
 
   // A bare "quillet" is a mistake too: the usage goes where mistakes go.
@@ -236,7 +253,8 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
   if (*fields) needs |= kNeedFlags;
   if (*showCommand) needs |= kNeedValues;
   if (*setCommand || *protectCommand || *renameCommand || *scrubCommand) needs |= kNeedValues | kNeedSetValues;
-  if (*scrubCommand) needs |= kNeedSeveralChanges;
+  if (*scrubCommand) needs |= kNeedScrub;
+  if (*inspectCommand) needs = kNeedInspect;
 
   PluginLibrary library;
   std::string pluginPath;
@@ -264,6 +282,8 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     exitCode = RunRenameAuthorCommand(api, renameTarget, renameAll, oldName, newName);
   } else if (*scrubCommand) {
     exitCode = RunScrubCommand(api, scrub);
+  } else if (*inspectCommand) {
+    exitCode = RunInspectCommand(api, inspect);
   }
   // A file manager says goodbye before it unloads a plug-in.
   if (api.pluginUnloading) api.pluginUnloading();

@@ -20,6 +20,8 @@ std::vector<std::string> ResolvePluginApi(const PluginLibrary& library, unsigned
   Resolve(library, "ContentGetValueW", (needs & kNeedValues) != 0, &api->getValueW, &missing);
   Resolve(library, "ContentSetValueW", (needs & kNeedSetValues) != 0, &api->setValueW, &missing);
   Resolve(library, "QuilletSetValuesW", (needs & kNeedSeveralChanges) != 0, &api->setValuesW, &missing);
+  Resolve(library, "QuilletInspectW", (needs & kNeedInspect) != 0, &api->inspectW, &missing);
+  Resolve(library, "QuilletScrubW", (needs & kNeedScrub) != 0, &api->scrubW, &missing);
   Resolve(library, "ContentPluginUnloading", false, &api->pluginUnloading, &missing);
   return missing;
 }

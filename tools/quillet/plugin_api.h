@@ -14,6 +14,8 @@ struct PluginApi {
   decltype(&ContentGetValueW) getValueW = nullptr;
   decltype(&ContentSetValueW) setValueW = nullptr;
   decltype(&QuilletSetValuesW) setValuesW = nullptr;
+  decltype(&QuilletInspectW) inspectW = nullptr;
+  decltype(&QuilletScrubW) scrubW = nullptr;
   decltype(&ContentPluginUnloading) pluginUnloading = nullptr;
 };
 
@@ -24,6 +26,8 @@ enum PluginNeed : unsigned {
   kNeedValues = 4,           // reading values
   kNeedSetValues = 8,        // changing values
   kNeedSeveralChanges = 16,  // several changes of one document in one rewrite (the library's own extension)
+  kNeedInspect = 32,         // the inventory of personal data (the library's own extension)
+  kNeedScrub = 64,           // the field changes and the removal of personal data in one rewrite (likewise)
 };
 
 /// Fills `api` from the library. Returns the names of the needed exports the

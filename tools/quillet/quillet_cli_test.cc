@@ -1240,7 +1240,8 @@ TEST_F(QuilletCliTest, EveryPathEndsWithTheCodeOfItsTable) {
   const Case cases[] = {
       {{"shwo", path},
        64,
-       "quillet: 'shwo' is not a command (one of: fields, show, set, protect, rename-author, scrub; see 'quillet "
+       "quillet: 'shwo' is not a command (one of: fields, show, set, protect, rename-author, inspect, scrub; see "
+       "'quillet "
        "--help')\n"},
       {{"--plugin", dir_.File("Missing.wdx"), "shwo"}, 64, "quillet: 'shwo' is not a command"},
       {{"--bogus", "show", path}, 64, "quillet: "},

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
 #include "analysis/field_index.h"
 #include "quillet/author_renaming.h"
 #include "quillet/batch_edit.h"
@@ -6,7 +9,9 @@
 #include "quillet/field_list.h"
 #include "quillet/field_value.h"
 #include "quillet/new_value.h"
+#include "quillet/package_check.h"
 #include "quillet/report.h"
+#include "quillet/scratch_copy.h"
 #include "quillet/utf16.h"
 
 namespace {
@@ -29,10 +34,28 @@ struct ScrubFields {
   const FieldInfo* anonymisation = nullptr;
 };
 
-std::string Joined(const std::vector<std::string>& parts) {
+std::string Joined(const std::vector<std::string>& parts, const char* separator = "; ") {
   std::string text;
-  for (const std::string& part : parts) text += (text.empty() ? "" : "; ") + part;
+  for (const std::string& part : parts) text += (text.empty() ? "" : separator) + part;
   return text;
+}
+
+// The initials comment authors get: the first letter of each word of the name.
+std::string InitialsOfName(const std::string& name) {
+  std::string initials;
+  bool wordStart = true;
+  for (size_t i = 0; i < name.size();) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    const size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    if (c == ' ' || c == '\t') {
+      wordStart = true;
+    } else if (wordStart) {
+      initials += name.substr(i, length);
+      wordStart = false;
+    }
+    i += length;
+  }
+  return initials;
 }
 
 /// One step of a scrub: the value a field gets, and what it showed before.
@@ -50,11 +73,46 @@ std::string AppliedStep(const PluginApi& api, const std::u16string& file, const 
   return step.field->name + ": " + (was == now ? now + " (written; it reads as before)" : was + " -> " + now);
 }
 
-// Every step of a document goes to the plug-in in one call, which writes
-// them all with one rewrite or none of them: a stop or a failure can never
-// leave a document scrubbed half-way.
+// The plug-in's report of the removal: what it removed by group, the content
+// it kept, remarks, and why it failed.
+struct ScrubReport {
+  std::vector<std::string> removed, kept, notes;
+  std::string failure;
+};
+
+ScrubReport ParseReport(const std::u16string& text) {
+  ScrubReport report;
+  const nlohmann::json json = nlohmann::json::parse(Utf16ToUtf8(text), nullptr, false);
+  if (!json.is_object()) {
+    report.failure = "the plug-in's report could not be read";
+    return report;
+  }
+  if (json.contains("removed") && json["removed"].is_object()) {
+    for (const auto& [group, count] : json["removed"].items())
+      report.removed.push_back(group + " (" + std::to_string(count.get<long long>()) + ")");
+  }
+  for (const char* key : {"kept", "notes"}) {
+    if (!json.contains(key) || !json[key].is_array()) continue;
+    for (const auto& item : json[key]) (key[0] == 'k' ? report.kept : report.notes).push_back(item.get<std::string>());
+  }
+  if (json.contains("failure") && json["failure"].is_string()) report.failure = json["failure"].get<std::string>();
+  return report;
+}
+
+// The plug-in's failure for a removal staged but not written.
+const char kNotWritten[] = "the document could not be written";
+
+int ScrubOptionBits(const ScrubRequest& request) {
+  return (request.dates ? kScrubOptionDates : 0) | (request.properties ? kScrubOptionProperties : 0) |
+         (request.comments ? kScrubOptionComments : 0) | (request.acceptChanges ? kScrubOptionAcceptChanges : 0);
+}
+
+// Every step of a document goes to the plug-in in one call, with the
+// removal of everything no field reaches: it writes them all with one
+// rewrite or none of them, so a stop or a failure can never leave a document
+// scrubbed half-way.
 DocumentEdit Scrub(const PluginApi& api, const std::string& edited, const ScrubFields& fields,
-                   const std::string& authorName, bool dates) {
+                   const ScrubRequest& request) {
   const std::u16string file = Utf8ToUtf16(edited);
   std::vector<ScrubStep> steps;
   // The word processor keeps personal data out on its next save only when
@@ -64,7 +122,7 @@ DocumentEdit Scrub(const PluginApi& api, const std::string& edited, const ScrubF
   const bool datesAlready = setting.before.text == anonymisation.choices[kDatesOnly] ||
                             setting.before.text == anonymisation.choices[kPersonalAndDates];
   setting.value.fieldType = ft_multiplechoice;
-  setting.value.choice = anonymisation.choices[dates || datesAlready ? kPersonalAndDates : kPersonalOnly];
+  setting.value.choice = anonymisation.choices[request.dates || datesAlready ? kPersonalAndDates : kPersonalOnly];
   setting.value.rejected = "the setting was not accepted";
   // A field that holds its value already is left out, as every edit
   // command leaves it: some fields are written even when they would not
@@ -80,22 +138,52 @@ DocumentEdit Scrub(const PluginApi& api, const std::string& edited, const ScrubF
   // people have no field that would show whether it has work to do.
   ScrubStep renaming{fields.authors, NewValue(), ReadFieldValue(api, file, *fields.authors)};
   renaming.value.fieldType = ft_stringw;
-  renaming.value.text = AuthorRenameRequest("", authorName);
+  renaming.value.text = AuthorRenameRequest("", request.authorName);
   renaming.value.rejected = "the renaming was not accepted";
   steps.push_back(renaming);
 
+  const std::u16string initials = Utf8ToUtf16(InitialsOfName(request.authorName));
+  std::u16string reportText(1 << 16, u'\0');
   std::vector<QuilletFieldChange> changes;
-  for (ScrubStep& step : steps)
-    changes.push_back({step.field->index, 0, step.value.fieldType, step.value.Data(), 0, 0});
-  const int result = api.setValuesW(file.c_str(), changes.data(), static_cast<int>(changes.size()), 0);
+  auto call = [&] {
+    changes.clear();
+    for (ScrubStep& step : steps)
+      changes.push_back({step.field->index, 0, step.value.fieldType, step.value.Data(), 0, 0});
+    std::fill(reportText.begin(), reportText.end(), u'\0');
+    return api.scrubW(file.c_str(), changes.data(), static_cast<int>(changes.size()), ScrubOptionBits(request),
+                      initials.c_str(), &reportText[0], static_cast<int>(reportText.size()));
+  };
+  int result = call();
+  bool settingLeftOut = false;
+  bool onlySettingRefused = result != ft_setsuccess && !steps.empty() && steps.front().field == &anonymisation &&
+                            changes.front().result != ft_setsuccess;
+  for (size_t i = 1; i < changes.size(); ++i)
+    onlySettingRefused = onlySettingRefused && changes[i].result == ft_setsuccess;
+  if (onlySettingRefused) {
+    // A package whose settings cannot be made (its relationships name a
+    // settings part it lacks) is still scrubbed of everything else.
+    steps.erase(steps.begin());
+    settingLeftOut = true;
+    result = call();
+  }
+  ScrubReport report = ParseReport(reportText.substr(0, reportText.find(u'\0')));
   if (result != ft_setsuccess) {
-    // The first change the plug-in did not take says why.
     size_t first = 0;
     while (first + 1 < changes.size() && changes[first].result == ft_setsuccess) ++first;
-    const ScrubStep& step = steps[first];
-    DocumentEdit failed =
-        RefusedChange(edited, *step.field, changes[first].result != ft_setsuccess ? changes[first].result : result,
-                      step.value.rejected);
+    DocumentEdit failed;
+    if (changes.empty() || changes[first].result == ft_setsuccess) {
+      failed.result = DocumentEdit::kFailed;
+      failed.fileError = true;
+      // A removal that could not be written meets what stops any change:
+      // the file may tell why.
+      const std::string why =
+          report.failure == kNotWritten ? DocumentChangeProblem(ScratchCopy::DocumentOf(edited)) : std::string();
+      failed.text = report.failure.empty() ? std::string("the document could not be scrubbed") : report.failure;
+      if (!why.empty()) failed.text += " (" + why + ")";
+    } else {
+      const ScrubStep& step = steps[first];
+      failed = RefusedChange(edited, *step.field, changes[first].result, step.value.rejected);
+    }
     failed.text += "; nothing was scrubbed";
     return failed;
   }
@@ -107,10 +195,21 @@ DocumentEdit Scrub(const PluginApi& api, const std::string& edited, const ScrubF
   if (was != now) {
     done.push_back(authors.name + ": " + was + " -> " + now);
   } else if (changes.back().written) {
-    done.push_back("authors of comments and the list of people -> " + authorName);
+    done.push_back("authors of comments and the list of people -> " + request.authorName);
   }
+  if (!report.removed.empty()) done.push_back("removed: " + Joined(report.removed, ", "));
 
-  if (done.empty()) return {DocumentEdit::kUnchanged, "nothing to remove (unchanged)"};
+  std::vector<std::string> said;
+  if (settingLeftOut)
+    said.push_back("the word processor's own removal flag could not be set (no settings part can be made)");
+  if (!report.kept.empty()) said.push_back("kept: " + Joined(report.kept, ", "));
+  for (const std::string& note : report.notes) said.push_back(note);
+
+  if (done.empty()) {
+    said.insert(said.begin(), "nothing to remove (unchanged)");
+    return {DocumentEdit::kUnchanged, Joined(said)};
+  }
+  for (const std::string& line : said) done.push_back(line);
   return {DocumentEdit::kChanged, Joined(done)};
 }
 
@@ -135,6 +234,6 @@ int RunScrubCommand(const PluginApi& api, const ScrubRequest& request) {
     return kExitLibrary;
   }
   return RunBatchEdit(request.target, [&](const DocumentFile&, const std::string& edited) {
-    return Scrub(api, edited, fields, request.authorName, request.dates);
+    return Scrub(api, edited, fields, request);
   });
 }

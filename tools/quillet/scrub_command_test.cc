@@ -68,7 +68,8 @@ TEST_F(ScrubCommand, RemovesEveryNameTheFieldsReachAndSaysWhich) {
   EXPECT_EQ(result.out, path +
                             ": Anonymisation: No -> Personal information; Author: Ann -> (empty); Last saved by: "
                             "Ben -> (empty); Manager: Mona -> (empty); Company: Example Ltd -> (empty); Tracked "
-                            "changes authors: Bob -> Redacted\n");
+                            "changes authors: Bob -> Redacted; removed: people list and account ids (1); kept: 1 "
+                            "comment, Title (free-form properties; --properties empties them)\n");
   EXPECT_EQ(result.err, "");
   const nlohmann::json fields = Fields(path);
   for (const char* name : {"Author", "Last saved by", "Manager", "Company"}) EXPECT_EQ(fields[name], nullptr) << name;
@@ -84,7 +85,9 @@ TEST_F(ScrubCommand, RemovesEveryNameTheFieldsReachAndSaysWhich) {
   const std::string bytes = ReadFileBytes(path), identity = FileIdentity(path);
   CliResult again = RunCli({"scrub", "--author", "Redacted", path});
   EXPECT_EQ(again.exitCode, 0) << again.err;
-  EXPECT_EQ(again.out, path + ": nothing to remove (unchanged)\n");
+  EXPECT_EQ(again.out, path +
+                           ": nothing to remove (unchanged); kept: 1 comment, Title (free-form properties; "
+                           "--properties empties them)\n");
   EXPECT_EQ(ReadFileBytes(path), bytes);
   EXPECT_EQ(FileIdentity(path), identity);
 }
