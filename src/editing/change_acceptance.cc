@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "package/part_encoding.h"
 #include "xml/xml_element_tree.h"
 
 namespace {
@@ -223,28 +222,18 @@ ChangeResult AcceptAllTrackedChanges(StagedPackage* package, size_t* accepted) {
   if (accepted) *accepted = 0;
   PartEdits edits;
   size_t total = 0;
-  bool refused = false;
-  const bool opened = ForEachStagedWordPart(*package, [&](const std::string& name, std::string& text) {
-    if (refused) return;
-    std::string editable = text;
-    MakeEditablePartText(&editable);
-    size_t count = 0;
-    switch (AcceptTrackedChangesInPart(&editable, &count)) {
-      case ChangeResult::kStaged:
-        edits[name] = std::move(editable);
-        break;
-      case ChangeResult::kFailed:
-      case ChangeResult::kRefused:
-        refused = true;
-        break;
-      case ChangeResult::kUnchanged:
-        break;
-    }
-    total += count;
-  });
   // One part that cannot be accepted with certainty keeps every part as it
   // was: half-accepted changes would show a text no one wrote.
-  if (!opened || refused) return ChangeResult::kFailed;
+  const bool done = TransformStagedWordParts(
+      *package, nullptr,
+      [&](std::string* text) {
+        size_t count = 0;
+        const ChangeResult result = AcceptTrackedChangesInPart(text, &count);
+        total += count;
+        return result;
+      },
+      &edits);
+  if (!done) return ChangeResult::kFailed;
   if (accepted) *accepted = total;
   if (edits.empty()) return ChangeResult::kUnchanged;
   for (auto& [name, text] : edits) StagePart(package, name, std::move(text));

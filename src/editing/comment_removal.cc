@@ -230,24 +230,10 @@ ChangeResult RemoveAllComments(StagedPackage* package, const PackagePartNames& p
     if (changed) edits[typesName] = std::move(types);
   }
   // The marks in every word part that stays.
-  bool refused = false;
-  const bool opened = ForEachStagedWordPart(*package, [&](const std::string& name, std::string& text) {
-    if (refused || removals.count(name) != 0) return;
-    std::string editable = text;
-    MakeEditablePartText(&editable);
-    switch (RemoveCommentMarksInPart(&editable)) {
-      case ChangeResult::kStaged:
-        edits[name] = std::move(editable);
-        break;
-      case ChangeResult::kFailed:
-      case ChangeResult::kRefused:
-        refused = true;
-        break;
-      case ChangeResult::kUnchanged:
-        break;
-    }
-  });
-  if (!opened || refused) {
+  const bool done = TransformStagedWordParts(
+      *package, [&](const std::string& name) { return removals.count(name) != 0; },
+      [](std::string* text) { return RemoveCommentMarksInPart(text); }, &edits);
+  if (!done) {
     if (removed) *removed = 0;
     return ChangeResult::kFailed;
   }

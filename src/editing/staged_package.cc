@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "package/package_reader.h"
+#include "package/part_encoding.h"
 #include "text/ascii.h"
 
 bool ReadStagedEntry(const StagedPackage& package, const char* entryName, std::string* text) {
@@ -25,7 +26,8 @@ bool ReadStagedEntry(const StagedPackage& package, const char* entryName, std::s
       *text = staged->second;
       return true;
     }
-    if (package.removals.count(storedName) == 0) return ExtractPackageEntry(archive, static_cast<uint64_t>(index), text);
+    if (package.removals.count(storedName) == 0)
+      return ExtractPackageEntry(archive, static_cast<uint64_t>(index), text);
   }
   // Added entries follow in byte order of name, as the rewrite adds them.
   for (const auto& [name, staged] : package.edits) {
@@ -124,6 +126,28 @@ bool ForEachStagedWordPart(const StagedPackage& package,
     visitor(name, text);
   }
   return true;
+}
+
+bool TransformStagedWordParts(const StagedPackage& package, const std::function<bool(const std::string& name)>& skip,
+                              const std::function<ChangeResult(std::string* text)>& transform, PartEdits* edits) {
+  bool refused = false;
+  const bool opened = ForEachStagedWordPart(package, [&](const std::string& name, std::string& text) {
+    if (refused || (skip && skip(name))) return;
+    std::string editable = text;
+    MakeEditablePartText(&editable);
+    switch (transform(&editable)) {
+      case ChangeResult::kStaged:
+        (*edits)[name] = std::move(editable);
+        break;
+      case ChangeResult::kFailed:
+      case ChangeResult::kRefused:
+        refused = true;
+        break;
+      case ChangeResult::kUnchanged:
+        break;
+    }
+  });
+  return opened && !refused;
 }
 
 void StagePart(StagedPackage* package, const std::string& name, std::string text) {

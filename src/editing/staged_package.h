@@ -79,6 +79,15 @@ bool ReadStagedPartOrNew(const StagedPackage& package, const char* usualName, St
 /// be added (no relationships or content types root to add to).
 bool StageReadPart(StagedPackage* package, const char* usualName, StagedPart part);
 
+/// Runs `transform` over every word part as staged so far, each as UTF-8
+/// text (a part stored as UTF-16 converted), except the parts `skip` names,
+/// and gathers the texts it changed into *edits without staging them. False
+/// when the package cannot be opened or `transform` refused a part (kFailed
+/// or kRefused): the caller then stages nothing, so that no document is left
+/// with the change made in some parts and not in others.
+bool TransformStagedWordParts(const StagedPackage& package, const std::function<bool(const std::string& name)>& skip,
+                              const std::function<ChangeResult(std::string* text)>& transform, PartEdits* edits);
+
 /// Stages `text` as the new content of entry `name`, in place of any text
 /// staged for it before. Later reads see it.
 void StagePart(StagedPackage* package, const std::string& name, std::string text);

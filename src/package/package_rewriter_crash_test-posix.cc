@@ -16,6 +16,7 @@
 #include "package/document_lock.h"
 #include "package/document_lock_for_tests.h"
 #include "plugin/host_interface.h"
+#include "support/crash_child.h"
 #include "support/docx_fixture.h"
 #include "support/injected_file_faults.h"
 #include "support/rewrite_fault_fixture.h"
@@ -24,34 +25,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kFaultVariable[] = "QUILLET_TEST_FILE_FAULT";
-constexpr char kDocumentVariable[] = "QUILLET_TEST_DOCUMENT";
-
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 // The edit a killed child makes; does nothing unless started by the test below.
 TEST(RewriterCrashChild, EditsUnderAProgrammedFault) {
-  const char* fault = std::getenv(kFaultVariable);
-  const char* document = std::getenv(kDocumentVariable);
-  if (!fault || !document) GTEST_SKIP() << "runs only as the child of RewriterCrash";
+  std::string fault, document;
+  if (!CrashChildTask(&fault, &document)) GTEST_SKIP() << "runs only as the child of RewriterCrash";
   ASSERT_TRUE(InjectFileFaultFromText(fault));
   SetSavedByAsHost(document, "After");
   // Reached only when the fault never struck.
-  std::ofstream(std::string(document) + ".survived") << "survived";
+  NoteCrashChildSurvived(document);
 }
 
 // Runs the child; true when it was killed at the programmed step.
 bool EditInAChildKilledAt(const std::string& document, const std::string& fault) {
-  std::string self = fs::read_symlink("/proc/self/exe").string();
-  std::string command = std::string(kFaultVariable) + "=" + Quoted(fault) + " " + kDocumentVariable + "=" +
-                        Quoted(document) + " " + Quoted(self) +
-                        " --gtest_filter=RewriterCrashChild.EditsUnderAProgrammedFault >/dev/null 2>&1";
-  int status = std::system(command.c_str());
-  return status != 0 && !fs::exists(document + ".survived");
+  return RunCrashChild("RewriterCrashChild.EditsUnderAProgrammedFault", document, fault);
 }
 
 // The kills a clean edit of `path` can meet: one before each step it takes,
@@ -186,15 +172,15 @@ class FullDisk : public ::testing::Test {
     if (!built) GTEST_SKIP() << "run through ctest (QUILLET_BUILD_DIR names the build folder)";
     if (std::system("test \"$(id -u)\" = 0") != 0) GTEST_SKIP() << "mounting a small file system needs root";
     mount_ = std::string(built) + "/full-disk";
-    std::system(("umount " + Quoted(mount_) + " >/dev/null 2>&1").c_str());
+    std::system(("umount " + ShellQuoted(mount_) + " >/dev/null 2>&1").c_str());
     fs::create_directories(mount_);
-    if (std::system(("mount -t tmpfs -o size=1m tmpfs " + Quoted(mount_)).c_str()) != 0) {
+    if (std::system(("mount -t tmpfs -o size=1m tmpfs " + ShellQuoted(mount_)).c_str()) != 0) {
       mount_.clear();
       GTEST_SKIP() << "could not mount a small file system (no mount rights here)";
     }
   }
   void TearDown() override {
-    if (!mount_.empty()) std::system(("umount " + Quoted(mount_)).c_str());
+    if (!mount_.empty()) std::system(("umount " + ShellQuoted(mount_)).c_str());
     ClearDocumentCache();
   }
   std::string mount_;

@@ -15,6 +15,7 @@
 #include "analysis/document_cache.h"
 #include "host/host_test_support.h"
 #include "plugin/exports.h"
+#include "support/crash_child.h"
 #include "support/docx_fixture.h"
 #include "support/injected_file_faults.h"
 #include "support/personal_data_fixture.h"
@@ -23,15 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kFaultVariable[] = "QUILLET_TEST_FILE_FAULT";
-constexpr char kDocumentVariable[] = "QUILLET_TEST_DOCUMENT";
-
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 int ScrubWithDates(const std::string& path) {
   ClearDocumentCache();
   return QuilletScrubW(U16(path).c_str(), nullptr, 0, kScrubOptionDates, u"Q", nullptr, 0);
@@ -39,21 +31,15 @@ int ScrubWithDates(const std::string& path) {
 
 // The scrub a killed child makes; does nothing unless started by the test below.
 TEST(ScrubCrashChild, ScrubsUnderAProgrammedFault) {
-  const char* fault = std::getenv(kFaultVariable);
-  const char* document = std::getenv(kDocumentVariable);
-  if (!fault || !document) GTEST_SKIP() << "runs only as the child of ScrubCrash";
+  std::string fault, document;
+  if (!CrashChildTask(&fault, &document)) GTEST_SKIP() << "runs only as the child of ScrubCrash";
   ASSERT_TRUE(InjectFileFaultFromText(fault));
   ScrubWithDates(document);
-  std::ofstream(std::string(document) + ".survived") << "survived";
+  NoteCrashChildSurvived(document);
 }
 
 bool ScrubInAChildKilledAt(const std::string& document, const std::string& fault) {
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
-  const std::string command = std::string(kFaultVariable) + "=" + Quoted(fault) + " " + kDocumentVariable + "=" +
-                              Quoted(document) + " " + Quoted(self) +
-                              " --gtest_filter=ScrubCrashChild.ScrubsUnderAProgrammedFault >/dev/null 2>&1";
-  const int status = std::system(command.c_str());
-  return status != 0 && !fs::exists(document + ".survived");
+  return RunCrashChild("ScrubCrashChild.ScrubsUnderAProgrammedFault", document, fault);
 }
 
 // How many planted values that scrub --dates removes are still in the package.
