@@ -54,7 +54,8 @@ bench: deps
 
 # The archives users download, dist/Quillet-VERSION-windows.zip and
 # dist/Quillet-VERSION-linux.tar.gz, built in release mode without tests,
-# then unpacked again and checked (the 64-bit DLL under Wine).
+# then unpacked again and checked (the 64-bit DLL under Wine, the Debian
+# package also with lintian).
 release: deps
 	@set -e; for p in release-linux release-win64 release-win32; do \
 	  echo "==== $$p"; \
