@@ -54,7 +54,8 @@ bench: deps
 
 # The archives users download, dist/Quillet-VERSION-windows.zip and
 # dist/Quillet-VERSION-linux.tar.gz, built in release mode without tests,
-# then unpacked again and checked (the 64-bit DLL under Wine).
+# then unpacked again and checked (the 64-bit DLL under Wine, the Debian
+# package with lintian too).
 release: deps
 	@set -e; for p in release-linux release-win64 release-win32; do \
 	  echo "==== $$p"; \
@@ -65,7 +66,8 @@ release: deps
 	scripts/check-release
 
 # quillet, the plug-in and its language file from the linux build, into
-# PREFIX/bin and PREFIX/lib/quillet (below DESTDIR when staging). Only the
+# PREFIX/bin and PREFIX/lib/quillet (below DESTDIR when staging), with the
+# manual page and the bash and zsh completions under PREFIX/share. Only the
 # three targets are built, not the tests; `make && sudo make install` builds
 # as the user and installs as root.
 PREFIX ?= /usr/local
@@ -74,12 +76,19 @@ install: deps-native
 	cmake --build --preset linux --target quillet Quillet quillet_lng
 	DESTDIR="$(DESTDIR)" cmake --install build/linux --prefix "$(PREFIX)"
 
-# Removes what install put there, and lib/quillet once it is empty; the
-# build is not needed.
+# Removes what install put there, then lib/quillet and the completion
+# folders install may have made, each only once it is empty; the build is
+# not needed. share/man/man1 stays even when empty: a system keeps it (Debian
+# has an empty /usr/local/share/man) whether or not install made it.
+SHARE = $(DESTDIR)$(PREFIX)/share
 uninstall:
 	rm -f "$(DESTDIR)$(PREFIX)/bin/quillet" "$(DESTDIR)$(PREFIX)/lib/quillet/Quillet.wdx" \
-	  "$(DESTDIR)$(PREFIX)/lib/quillet/Quillet.lng"
-	@if [ -d "$(DESTDIR)$(PREFIX)/lib/quillet" ]; then rmdir --ignore-fail-on-non-empty "$(DESTDIR)$(PREFIX)/lib/quillet"; fi
+	  "$(DESTDIR)$(PREFIX)/lib/quillet/Quillet.lng" "$(SHARE)/man/man1/quillet.1" \
+	  "$(SHARE)/bash-completion/completions/quillet" "$(SHARE)/zsh/vendor-completions/_quillet"
+	@for d in "$(DESTDIR)$(PREFIX)/lib/quillet" "$(SHARE)/bash-completion/completions" \
+	  "$(SHARE)/bash-completion" "$(SHARE)/zsh/vendor-completions" "$(SHARE)/zsh"; do \
+	  if [ -d "$$d" ]; then rmdir --ignore-fail-on-non-empty "$$d"; fi; \
+	done
 
 clean:
 	rm -rf build/linux build/win64 build/win32 build/asan build/tsan build/fuzz build/release-* build/bench dist
