@@ -1,6 +1,7 @@
 #include "quillet/main.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -134,11 +135,15 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
       "set",
       "Change one field of each document; dates in ISO 8601 or as 2019:03:05 11:22:33 (local time unless an offset "
       "or Z is given), choices by their text");
+  setCommand->add_option("arguments", set.target.paths,
+                         "PATH... FIELD VALUE [FIELD VALUE...]: documents and folders, then each field (by name, "
+                         "number or exiftool name) with its new value (\"\" empties a text); put -- before the "
+                         "fields where a document could be taken for one");
   setCommand
-      ->add_option("arguments", set.target.paths,
-                   "PATH... FIELD VALUE: documents and folders, the field (by name or index), the new value (\"\" "
-                   "empties a text)")
-      ->required();
+      ->add_option("--from", set.from,
+                   "Apply a table as show --csv or show --json writes it: per document, the cells that differ "
+                   "from its values, in one rewrite")
+      ->type_name("FILE");
   setCommand->add_flag("--clear", set.clear, "Empty the field: PATH... FIELD, no value (the same as the value \"\")");
   addBatchOptions(setCommand, &set.target);
 
@@ -210,8 +215,17 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     }
   }
 
+  // What follows "--" in set is arguments only, even where it begins with
+  // a dash; CLI11 would hand it to no subcommand, so it is kept apart.
+  std::vector<std::string> afterSeparator;
+  size_t parsedCount = arguments.size();
+  if (command == "set") {
+    const auto separator = std::find(arguments.begin(), arguments.end(), std::string("--"));
+    afterSeparator.assign(separator == arguments.end() ? arguments.end() : separator + 1, arguments.end());
+    parsedCount = static_cast<size_t>(separator - arguments.begin());
+  }
   std::vector<const char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  for (size_t i = 0; i < parsedCount; ++i) argv.push_back(arguments[i].c_str());
   try {
     app.parse(static_cast<int>(argv.size()), argv.data());
   } catch (const CLI::CallForHelp& help) {
@@ -226,6 +240,17 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     return kExitUsage;
   }
 
+  if (*setCommand && parsedCount < arguments.size()) {
+    // With documents before "--", it marks where they end and the FIELD
+    // VALUE pairs begin.
+    if (!set.target.paths.empty()) set.pathCount = set.target.paths.size();
+    set.target.paths.insert(set.target.paths.end(), afterSeparator.begin(), afterSeparator.end());
+  }
+
+  if (*setCommand && !set.from.empty() && (!set.target.paths.empty() || set.clear || set.target.recursive)) {
+    ReportMessage("set: --from FILE takes the documents from the table; name no documents, fields or -r beside it");
+    return kExitUsage;
+  }
   // The names of rename-author are its last arguments, after the documents.
   std::string oldName, newName;
   if (*renameCommand) {
@@ -274,6 +299,8 @@ int RunCommandLine(const std::vector<std::string>& arguments) {
     exitCode = RunFieldsCommand(api, fieldsJson);
   } else if (*showCommand) {
     exitCode = RunShowCommand(api, show);
+  } else if (*setCommand && !set.from.empty()) {
+    exitCode = RunSetFromCommand(api, set.from, set.target);
   } else if (*setCommand) {
     exitCode = RunSetCommand(api, set);
   } else if (*protectCommand) {

@@ -498,21 +498,59 @@ TEST_F(QuilletCliTest, BadPathsAndFieldsAreReportedWhileTheRestIsShown) {
   const std::string missing = dir_.File("missing.docx");
   const std::string text = dir_.File("notes.txt");
   ASSERT_TRUE(WriteFileBytes(text, "notes"));
-  CliResult result =
-      RunCli({"show", "--json", "--field", "Title", "--field", "Colour", missing, dir_.path(), good, text});
-  // An unknown field and a folder without -r are mistakes on the command line.
+  CliResult result = RunCli({"show", "--json", "--field", "Title", missing, dir_.path(), good, text});
+  // A folder without -r is a mistake on the command line.
   EXPECT_EQ(result.exitCode, 64);
   std::vector<nlohmann::json> objects = JsonLines(result.out);
   ASSERT_EQ(objects.size(), 1u) << result.out;
   EXPECT_EQ(objects[0]["file"], good);
   EXPECT_EQ(objects[0]["fields"]["Title"], "Quarterly report");
   std::vector<std::string> errors = Lines(result.err);
-  ASSERT_EQ(errors.size(), 5u) << result.err;
-  EXPECT_EQ(errors[0], "quillet: Colour: no such field (see 'quillet fields')");
-  EXPECT_EQ(errors[1], "quillet: " + missing + ": no such file");
-  EXPECT_EQ(errors[2], "quillet: " + dir_.path() + ": is a folder (use -r for the documents in it)");
-  EXPECT_EQ(errors[3], "quillet: " + text + ": not a Word document (.docx, .docm, .dotx or .dotm)");
-  EXPECT_EQ(errors[4], "quillet: 1 document shown, 3 could not be read: " + missing + ", " + dir_.path() + ", " + text);
+  ASSERT_EQ(errors.size(), 4u) << result.err;
+  EXPECT_EQ(errors[0], "quillet: " + missing + ": no such file");
+  EXPECT_EQ(errors[1], "quillet: " + dir_.path() + ": is a folder (use -r for the documents in it)");
+  EXPECT_EQ(errors[2], "quillet: " + text + ": not a Word document (.docx, .docm, .dotx or .dotm)");
+  EXPECT_EQ(errors[3], "quillet: 1 document shown, 3 could not be read: " + missing + ", " + dir_.path() + ", " + text);
+}
+
+TEST_F(QuilletCliTest, UnknownFieldsStopBeforeAnyOutputAndNameTheNearest) {
+  const std::string path = dir_.File("a.docx");
+  ASSERT_TRUE(WriteDocx(path, ReportDocument()));
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string error;
+  } cases[] = {
+      {{"show", "--csv", "--field", "Title", "--field", "Autor", path},
+       "quillet: Autor: no such field; did you mean Author? (see 'quillet fields')\n"},
+      {{"show", "--json", "--field", "Colour", "--field", "Title", path},
+       "quillet: Colour: no such field (see 'quillet fields')\n"},
+      {{"set", path, "Titel", "x"}, "quillet: Titel: no such field; did you mean Title? (see 'quillet fields')\n"},
+      {{"set", path, "Title", "x", "Compnay", "y"},
+       "quillet: Compnay: no such field; did you mean Company? (see 'quillet fields')\n"},
+  };
+  for (const Case& c : cases) {
+    CliResult result = RunCli(c.arguments);
+    EXPECT_EQ(result.exitCode, 64) << c.arguments[3];
+    EXPECT_EQ(result.out, "") << c.arguments[3];
+    EXPECT_EQ(result.err, c.error);
+  }
+  EXPECT_EQ(ShowJson(path)["Title"], "Quarterly report");
+}
+
+TEST_F(QuilletCliTest, TakesFieldsByNameNumberAndExiftoolName) {
+  const std::string path = dir_.File("a.docx");
+  ASSERT_TRUE(WriteDocx(path, ReportDocument()));
+  for (const char* name : {"Author", "author", "2", "Creator", "creator"}) {
+    CliResult result = RunCli({"show", "--csv", "--field", name, path});
+    EXPECT_EQ(result.exitCode, 0) << name << result.err;
+    EXPECT_EQ(result.out, "file,Author\r\n" + path + ",Ann\r\n") << name;
+  }
+  CliResult set = RunCli({"set", path, "LastModifiedBy", "Eve", "CreateDate", "2020-01-02T03:04:05Z", "Company", "X"});
+  ASSERT_EQ(set.exitCode, 0) << set.err;
+  nlohmann::json fields = ShowJson(path);
+  EXPECT_EQ(fields["Last saved by"], "Eve");
+  EXPECT_EQ(fields["Created"], "2020-01-02T03:04:05Z");
+  EXPECT_EQ(fields["Company"], "X");
 }
 
 TEST_F(QuilletCliTest, WalksFoldersForWordFilesInOrder) {
@@ -1388,3 +1426,52 @@ TEST_F(QuilletCliTest, UsageErrorsDoNotTouchTheLibrary) {
 }
 
 }  // namespace
+
+TEST_F(QuilletCliTest, SetsSeveralFieldsInOneRewriteOrNone) {
+  const std::string a = dir_.File("a.docx"), b = dir_.File("b.docx");
+  ASSERT_TRUE(WriteDocx(a, ReportDocument()));
+  ASSERT_TRUE(WriteDocx(b, ReportDocument()));
+
+  // Dry run: said, nothing written.
+  const std::string before = ReadFileBytes(a);
+  CliResult dry = RunCli({"set", "--dry-run", a, "Title", "New", "Company", "Example Ltd"});
+  ASSERT_EQ(dry.exitCode, 0) << dry.err;
+  EXPECT_EQ(dry.out, a + ": Title: Quarterly report -> New; Company: (empty) -> Example Ltd (dry run: not written)\n");
+  EXPECT_EQ(ReadFileBytes(a), before);
+
+  // One refused change leaves every field as it was.
+  CliResult refused = RunCli({"set", a, "Title", "New", "Pages", "9"});
+  EXPECT_EQ(refused.exitCode, 64);
+  EXPECT_EQ(refused.err, "quillet: " + a + ": Pages: this field cannot be changed; none of the fields was changed\n");
+  EXPECT_EQ(ReadFileBytes(a), before);
+
+  // Two documents, "--" between them and the pairs, a field already held.
+  CliResult both = RunCli({"set", a, b, "--", "Title", "Quarterly report", "Company", "X", "Manager", "Y"});
+  ASSERT_EQ(both.exitCode, 0) << both.err;
+  EXPECT_EQ(both.out, a + ": Title: Quarterly report (unchanged); Company: (empty) -> X; Manager: (empty) -> Y\n" + b +
+                          ": Title: Quarterly report (unchanged); Company: (empty) -> X; Manager: (empty) -> Y\n" +
+                          "2 changed, 0 unchanged, 0 failed\n");
+  for (const std::string& path : {a, b}) {
+    nlohmann::json fields = ShowJson(path);
+    EXPECT_EQ(fields["Company"], "X");
+    EXPECT_EQ(fields["Manager"], "Y");
+  }
+  CliResult again = RunCli({"set", a, "Company", "X", "Manager", "Y"});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(again.out, a + ": Company: X (unchanged); Manager: Y (unchanged)\n");
+
+  struct Mistake {
+    std::vector<std::string> arguments;
+    std::string error;
+  } mistakes[] = {
+      {{"set", a, "--", "Title", "x", "Company"},
+       "quillet: set: takes the documents, then \"--\", then FIELD VALUE pairs (see 'quillet set --help')\n"},
+      {{"set", a, "Title", "x", "Title", "y"}, "quillet: Title: named twice; give each field one value\n"},
+  };
+  for (const Mistake& m : mistakes) {
+    CliResult result = RunCli(m.arguments);
+    EXPECT_EQ(result.exitCode, 64);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, m.error);
+  }
+}

@@ -24,33 +24,6 @@
 
 namespace {
 
-nlohmann::ordered_json JsonValue(const FieldReading& value) {
-  switch (value.kind) {
-    case ValueKind::Empty:
-      return nullptr;
-    case ValueKind::Text:
-    case ValueKind::Choice:
-      return value.text;
-    case ValueKind::Integer:
-      return value.integer;
-    case ValueKind::Floating:
-      return value.floating;
-    case ValueKind::Boolean:
-      return value.boolean;
-    case ValueKind::DateTime:
-      return FormatUtcIso(value.fileTime);
-  }
-  return nullptr;
-}
-
-/// One CSV cell: the value as in JSON (dates in UTC, numbers plain,
-/// switches true or false), a text as it is, empty for an empty field.
-std::string CsvValue(const FieldReading& value) {
-  const nlohmann::ordered_json json = JsonValue(value);
-  if (json.is_null()) return "";
-  return json.is_string() ? json.get<std::string>() : json.dump();
-}
-
 /// RFC 4180: a cell holding a comma, a quote or a line break is quoted,
 /// with its quotes doubled.
 std::string CsvCell(const std::string& text) {
@@ -229,16 +202,19 @@ int RunShowCommand(const PluginApi& api, const ShowRequest& request) {
   if (request.fieldNames.empty()) {
     for (const FieldInfo& field : catalogue) fields.push_back(&field);
   } else {
+    // Every name is checked before anything is written: an export that
+    // lacks a column a script asked for must not pass for a complete one.
+    bool unknown = false;
     for (const std::string& name : request.fieldNames) {
       const FieldInfo* field = FindFieldByName(catalogue, name);
       if (!field) {
-        ReportProblem(name, "no such field (see 'quillet fields')");
-        exitCode = kExitUsage;
+        ReportFieldNotFound(catalogue, name);
+        unknown = true;
       } else if (std::find(fields.begin(), fields.end(), field) == fields.end()) {
         fields.push_back(field);
       }
     }
-    if (fields.empty()) return kExitUsage;
+    if (unknown) return kExitUsage;
   }
 
   std::vector<DocumentFile> documents;
