@@ -6,7 +6,8 @@ bool ReadCsv(const std::string& text, std::vector<std::vector<std::string>>* rec
   size_t line = 1;
   std::vector<std::string> record;
   std::string cell;
-  bool cellStarted = false;
+  bool cellStarted = false;  // the record has begun
+  bool atCellStart = true;   // nothing of the current cell read yet
   const auto endRecord = [&] {
     // A blank line holds no cell at all; a record of one empty cell is one.
     if (cellStarted || !record.empty()) {
@@ -16,12 +17,14 @@ bool ReadCsv(const std::string& text, std::vector<std::vector<std::string>>* rec
     record.clear();
     cell.clear();
     cellStarted = false;
+    atCellStart = true;
   };
   while (i < text.size()) {
     const char c = text[i];
-    if (c == '"' && cell.empty() && !cellStarted) {
+    if (c == '"' && atCellStart) {
       const size_t opened = line;
       cellStarted = true;
+      atCellStart = false;
       ++i;
       for (;;) {
         if (i >= text.size()) {
@@ -50,6 +53,7 @@ bool ReadCsv(const std::string& text, std::vector<std::vector<std::string>>* rec
       record.push_back(cell);
       cell.clear();
       cellStarted = true;
+      atCellStart = true;
       ++i;
       continue;
     }
@@ -61,6 +65,7 @@ bool ReadCsv(const std::string& text, std::vector<std::vector<std::string>>* rec
     }
     cell += c;
     cellStarted = true;
+    atCellStart = false;
     ++i;
   }
   endRecord();

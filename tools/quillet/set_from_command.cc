@@ -105,6 +105,12 @@ bool ReadJsonRows(const std::string& text, const std::vector<FieldInfo>& fields,
   return true;
 }
 
+/// The current value in the form the table gives it.
+std::string Held(const FieldReading& value) {
+  const std::string text = CsvValue(value);
+  return text.empty() ? "(empty)" : text;
+}
+
 /// The changes a row makes to the document `edited`, or the reason it
 /// cannot be applied.
 DocumentEdit ApplyRow(const PluginApi& api, const std::string& edited, const TableRow& row) {
@@ -120,12 +126,12 @@ DocumentEdit ApplyRow(const PluginApi& api, const std::string& edited, const Tab
       if (field->fieldType == ft_datetime && !cell.empty() && PrepareNewValue(*field, cell, row.file, &same) &&
           IsCurrentValue(current, same))
         continue;
-      refused.push_back(field->name + " cannot be changed here (the document holds " + Shown(current, *field) +
-                        ", the table " + (cell.empty() ? std::string("(empty)") : cell) + ")");
+      refused.push_back(field->name + " cannot be changed here (the document holds " + Held(current) + ", the table " +
+                        (cell.empty() ? std::string("(empty)") : cell) + ")");
       continue;
     }
     if (cell.empty() && field->fieldType != ft_string && field->fieldType != ft_stringw) {
-      refused.push_back(field->name + " cannot be emptied (the document holds " + Shown(current, *field) + ")");
+      refused.push_back(field->name + " cannot be emptied (the document holds " + Held(current) + ")");
       continue;
     }
     PlannedChange change{field, NewValue()};
