@@ -13,7 +13,8 @@ int RunFieldsCommand(const PluginApi& api, bool json);
 /// What `quillet show` was asked for.
 struct ShowRequest {
   bool json = false;
-  bool csv = false;  // one header row, then one row per document
+  std::string jsonKeys = "names";  // "snake": keys without spaces (last_saved_by)
+  bool csv = false;                // one header row, then one row per document
   bool utc = false;  // text output: dates in UTC rather than local time
   bool recursive = false;
   bool followLinks = false;             // symbolic links inside walked folders are followed

@@ -1475,3 +1475,78 @@ TEST_F(QuilletCliTest, SetsSeveralFieldsInOneRewriteOrNone) {
     EXPECT_EQ(result.err, m.error);
   }
 }
+
+TEST_F(QuilletCliTest, SnakeKeysAndTheJsonLineTheHelpShows) {
+  const std::string path = dir_.File("report.docx");
+  ASSERT_TRUE(WriteDocx(path, ReportDocument()));
+  CliResult help = RunCli({"show", "--help"});
+  ASSERT_EQ(help.exitCode, 0);
+  // The line the help shows is what quillet prints for this document.
+  CliResult line = RunCli({"show", "--json-keys=snake", "--field", "Title", "--field", "Author", "--field",
+                           "Last saved by", "--field", "Created", "--field", "Revision number", path});
+  ASSERT_EQ(line.exitCode, 0) << line.err;
+  EXPECT_NE(help.out.find("  " + ReplaceAll(line.out, path, "report.docx")), std::string::npos) << line.out;
+
+  nlohmann::json all = JsonLines(RunCli({"show", "--json-keys", "snake", path}).out).at(0)["fields"];
+  EXPECT_EQ(all["last_saved_by"], nullptr);
+  EXPECT_EQ(all["tracked_changes_authors_list"], nlohmann::json({"Alice", "Bob"}));
+  EXPECT_EQ(all.size(), ShowJson(path).size());
+  for (const auto& [key, value] : all.items())
+    EXPECT_EQ(key.find_first_not_of("abcdefghijklmnopqrstuvwxyz_"), std::string::npos) << key;
+
+  CliResult names = RunCli({"show", "--json-keys=names", "--field", "2", path});
+  EXPECT_EQ(JsonLines(names.out).at(0)["fields"]["Author"], "Ann");
+  CliResult wrong = RunCli({"show", "--json-keys=camel", path});
+  EXPECT_EQ(wrong.exitCode, 64);
+  EXPECT_EQ(wrong.out, "");
+}
+
+TEST_F(QuilletCliTest, EachCommandHelpsWithItsOwnExamples) {
+  for (const char* command : {"fields", "show", "set", "protect", "rename-author", "inspect", "scrub"}) {
+    CliResult help = RunCli({command, "--help"});
+    ASSERT_EQ(help.exitCode, 0) << command;
+    const size_t examples = help.out.find("Examples:\n");
+    ASSERT_NE(examples, std::string::npos) << command;
+    // Every example is of this command.
+    for (const std::string& line : Lines(help.out.substr(examples + 10))) {
+      if (line.rfind("  quillet ", 0) != 0) break;
+      EXPECT_EQ((line + " ").rfind(std::string("  quillet ") + command + " ", 0), 0u) << command << ": " << line;
+    }
+  }
+  CliResult show = RunCli({"show", "--help"});
+  EXPECT_NE(show.out.find("-j,--jobs N "), std::string::npos) << show.out;
+  EXPECT_EQ(show.out.find("UINT"), std::string::npos) << show.out;
+  EXPECT_EQ(show.out.find(".docx files"), std::string::npos) << show.out;
+}
+
+TEST_F(QuilletCliTest, SaysWhenNothingIsFoundAndWhenASwitchHasAPathGlued) {
+  const std::string empty = dir_.File("empty");
+  std::filesystem::create_directory(empty);
+  CliResult none = RunCli({"show", "-r", empty});
+  EXPECT_EQ(none.exitCode, 0);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err, "quillet: 0 documents found\n");
+
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string error;
+  } cases[] = {
+      {{"show", "-rf.docx"},
+       "quillet: '-rf.docx': -r takes no value; put a space before 'f.docx' (quillet show -r f.docx)\n"},
+      {{"set", "-rletters", "Title", "x"},
+       "quillet: '-rletters': -r takes no value; put a space before 'letters' (quillet set -r letters)\n"},
+      {{"show", "-draft.docx"},
+       "quillet: '-draft.docx' is no option (see 'quillet show --help'); a document whose name begins with a dash is "
+       "named as ./-draft.docx\n"},
+  };
+  for (const Case& c : cases) {
+    CliResult result = RunCli(c.arguments);
+    EXPECT_EQ(result.exitCode, 64);
+    EXPECT_EQ(result.err, c.error);
+  }
+  // A value glued to the option that takes one stays allowed.
+  const std::string path = dir_.File("a.docx");
+  ASSERT_TRUE(WriteDocx(path, ReportDocument()));
+  EXPECT_EQ(RunCli({"show", "-j1", "--field", "Title", path}).exitCode, 0);
+  EXPECT_EQ(RunCli({"show", "-rj1", "--field", "Title", path}).exitCode, 0);
+}

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -23,6 +24,21 @@
 #include "quillet/visible_text.h"
 
 namespace {
+
+/// A field name as a key that jq and most languages take without quotes:
+/// "Last saved by" as last_saved_by.
+std::string SnakeKey(const std::string& name) {
+  std::string key;
+  for (char c : name) {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    } else if (!key.empty() && key.back() != '_') {
+      key += '_';
+    }
+  }
+  while (!key.empty() && key.back() == '_') key.pop_back();
+  return key;
+}
 
 /// RFC 4180: a cell holding a comma, a quote or a line break is quoted,
 /// with its quotes doubled.
@@ -235,6 +251,11 @@ int RunShowCommand(const PluginApi& api, const ShowRequest& request) {
     if (problem.usage) exitCode = kExitUsage;
   }
 
+  if (documents.empty() && problems.empty()) {
+    // Silence would look the same as documents without values.
+    ReportMessage("0 documents found");
+  }
+
   if (request.csv) {
     UseBinaryOutput();
     // The header comes even when no document can be read, so that a script
@@ -275,12 +296,14 @@ int RunShowCommand(const PluginApi& api, const ShowRequest& request) {
       nlohmann::ordered_json object;
       object["file"] = document.shownPath;
       nlohmann::ordered_json& map = object["fields"] = nlohmann::ordered_json::object();
+      const bool snake = request.jsonKeys == "snake";
       for (size_t i = 0; i < fields.size(); ++i) {
-        map[fields[i]->name] = JsonValue(values[i]);
+        map[snake ? SnakeKey(fields[i]->name) : fields[i]->name] = JsonValue(values[i]);
         if (fields[i]->index != FIELD_TRACKED_CHANGES_AUTHORS) continue;
         // The names one by one, for names that hold ", " themselves; null
         // when they cannot be told apart.
-        map[kAuthorListKey] = reading.authorsKnown ? nlohmann::ordered_json(reading.authors) : nlohmann::ordered_json();
+        map[snake ? SnakeKey(kAuthorListKey) : kAuthorListKey] =
+            reading.authorsKnown ? nlohmann::ordered_json(reading.authors) : nlohmann::ordered_json();
       }
       WriteOutput(object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
     } else {
