@@ -15,7 +15,7 @@ struct ShowRequest {
   bool json = false;
   std::string jsonKeys = "names";  // "snake": keys without spaces (last_saved_by)
   bool csv = false;                // one header row, then one row per document
-  bool utc = false;  // text output: dates in UTC rather than local time
+  bool utc = false;                // text output: dates in UTC rather than local time
   bool recursive = false;
   bool followLinks = false;             // symbolic links inside walked folders are followed
   unsigned jobs = 1;                    // threads reading documents at once
