@@ -112,12 +112,16 @@ TEST_F(SetFromTableTest, ExportChangeOneCellImportChangesExactlyThatField) {
   EXPECT_EQ(after, expected);
   EXPECT_EQ(ReadFileBytes(b_), untouched);
 
-  // The same from show --json.
-  CliResult json = RunCli({"show", "--json", a_});
-  ASSERT_EQ(json.exitCode, 0);
-  CliResult fromJson = Apply(ReplaceAll(json.out, "\"Title\":\"New title\"", "\"Title\":\"From JSON\""));
-  ASSERT_EQ(fromJson.exitCode, 0) << fromJson.err;
-  EXPECT_EQ(Fields(a_)["Title"], "From JSON");
+  // The same from show --json, with either kind of key.
+  for (const char* keys : {"names", "snake"}) {
+    CliResult json = RunCli({"show", std::string("--json-keys=") + keys, a_});
+    ASSERT_EQ(json.exitCode, 0);
+    const std::string key = keys[0] == 'n' ? "\"Title\"" : "\"title\"";
+    const std::string title = Fields(a_)["Title"];
+    CliResult fromJson = Apply(ReplaceAll(json.out, key + ":\"" + title + "\"", key + ":\"From " + keys + "\""));
+    ASSERT_EQ(fromJson.exitCode, 0) << fromJson.err;
+    EXPECT_EQ(Fields(a_)["Title"], std::string("From ") + keys);
+  }
 }
 
 TEST_F(SetFromTableTest, ExcelDialectOfPythonsCsvModule) {
@@ -161,6 +165,8 @@ TEST_F(SetFromTableTest, ReportsWhatCannotBeAppliedAndAppliesTheRest) {
        "quillet: Titel: no such field; did you mean Title? (see 'quillet fields')\nquillet: {table}: a column "
        "names no field; nothing was changed\n"},
       {"no file column", "Title\r\nx\r\n", 64, "quillet: {table}: no \"file\" column; nothing was changed\n"},
+      {"one document named twice", "file,Title\r\n{a},Not applied\r\n{dir}/./a.docx,Not applied\r\n", 64,
+       "quillet: {table}: {dir}/./a.docx has two rows; nothing was changed\n"},
       {"a value that is no date", "file,Title,Created\r\n{a},Not applied,soon\r\n", 64,
        "quillet: soon: not a date (for example 2019-03-05, 2019-03-05T11:22:33, 2019-03-05T11:22:33Z, "
        "2019-03-05T11:22:33+01:00 or 2019:03:05 11:22:33)\nquillet: nothing was changed\n"},
@@ -168,7 +174,8 @@ TEST_F(SetFromTableTest, ReportsWhatCannotBeAppliedAndAppliesTheRest) {
   for (const Case& c : cases) {
     ASSERT_TRUE(WriteDocx(a_, Letter("a.docx")));
     const auto fill = [&](std::string text) {
-      return ReplaceAll(ReplaceAll(ReplaceAll(text, "{a}", a_), "{gone}", gone), "{table}", dir_.File("table"));
+      text = ReplaceAll(ReplaceAll(ReplaceAll(text, "{a}", a_), "{gone}", gone), "{table}", dir_.File("table"));
+      return ReplaceAll(text, "{dir}", dir_.path());
     };
     CliResult result = Apply(fill(c.table));
     EXPECT_EQ(result.exitCode, c.exitCode) << c.name;

@@ -1,5 +1,6 @@
 // quillet set --from FILE: the values of a table as show --csv or
 // show --json writes it, applied per document in one rewrite.
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -28,6 +29,23 @@ struct TableRow {
   std::string file;
   std::vector<std::pair<const FieldInfo*, std::string>> cells;
 };
+
+/// Whether two keys name the same thing, in the names of --json or the keys
+/// of --json-keys=snake.
+bool SameKey(const std::string& a, const std::string& b) {
+  const auto folded = [](std::string text) {
+    for (char& c : text) c = c == '_' ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  return folded(a) == folded(b);
+}
+
+/// One document however the table names it ("a.docx", "./a.docx").
+std::string DocumentKey(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::weakly_canonical(std::filesystem::u8path(path), ec);
+  return ec ? path : full.u8string();
+}
 
 bool IsFileColumn(const std::string& name) { return name == "file" || name == "File" || name == "FILE"; }
 
@@ -88,7 +106,7 @@ bool ReadJsonRows(const std::string& text, const std::vector<FieldInfo>& fields,
     }
     TableRow row{object["file"].get<std::string>(), {}};
     for (const auto& [key, value] : object["fields"].items()) {
-      if (key == kAuthorListKey) continue;
+      if (SameKey(key, kAuthorListKey)) continue;
       const FieldInfo* field = FindFieldByName(fields, key);
       if (!field) {
         ReportFieldNotFound(fields, key);
@@ -175,7 +193,7 @@ int RunSetFromCommand(const PluginApi& api, const std::string& tableFile, const 
   target.paths.clear();
   target.recursive = false;
   for (const TableRow& row : rows) {
-    if (row.file.empty() || !byFile.insert({row.file, &row}).second) {
+    if (row.file.empty() || !byFile.insert({DocumentKey(row.file), &row}).second) {
       ReportProblem(tableFile, row.file.empty() ? "a row names no file; nothing was changed"
                                                 : row.file + " has two rows; nothing was changed");
       return kExitUsage;
@@ -197,7 +215,7 @@ int RunSetFromCommand(const PluginApi& api, const std::string& tableFile, const 
   // A table of one document still reports like a table.
   if (target.paths.size() == 1) target.paths.push_back(target.paths[0]);
   return RunBatchEdit(target, [&](const DocumentFile& document, const std::string& edited) {
-    auto found = byFile.find(document.shownPath);
+    auto found = byFile.find(DocumentKey(document.shownPath));
     if (found == byFile.end()) return DocumentEdit{DocumentEdit::kFailed, "not a row of the table"};
     return ApplyRow(api, edited, *found->second);
   });
