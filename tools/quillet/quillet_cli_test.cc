@@ -1467,6 +1467,7 @@ TEST_F(QuilletCliTest, SetsSeveralFieldsInOneRewriteOrNone) {
       {{"set", a, "--", "Title", "x", "Company"},
        "quillet: set: takes the documents, then \"--\", then FIELD VALUE pairs (see 'quillet set --help')\n"},
       {{"set", a, "Title", "x", "Title", "y"}, "quillet: Title: named twice; give each field one value\n"},
+      {{"set", a, "Title", "x", "Company"}, "quillet: set: Company has no value (see 'quillet set --help')\n"},
   };
   for (const Mistake& m : mistakes) {
     CliResult result = RunCli(m.arguments);

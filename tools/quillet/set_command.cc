@@ -96,6 +96,10 @@ int RunSetCommand(const PluginApi& api, SetRequest request) {
           "documents and the FIELD VALUE pairs");
       return kExitUsage;
     }
+    if (first == 0 && FindFieldByName(fields, arguments.back())) {
+      ReportMessage("set: " + arguments.back() + " has no value (see 'quillet set --help')");
+      return kExitUsage;
+    }
     if (first == 0) {
       // Named the way a single change would read: the last two arguments.
       // A wrong field is the likeliest mistake; an odd count the next.
