@@ -13,8 +13,9 @@ int RunFieldsCommand(const PluginApi& api, bool json);
 /// What `quillet show` was asked for.
 struct ShowRequest {
   bool json = false;
-  bool csv = false;  // one header row, then one row per document
-  bool utc = false;  // text output: dates in UTC rather than local time
+  std::string jsonKeys = "names";  // "snake": keys without spaces (last_saved_by)
+  bool csv = false;                // one header row, then one row per document
+  bool utc = false;                // text output: dates in UTC rather than local time
   bool recursive = false;
   bool followLinks = false;             // symbolic links inside walked folders are followed
   unsigned jobs = 1;                    // threads reading documents at once
@@ -28,12 +29,24 @@ unsigned DefaultJobCount();
 /// `quillet show`: the fields of each document.
 int RunShowCommand(const PluginApi& api, const ShowRequest& request);
 
-/// `quillet set PATH... FIELD VALUE`, or `quillet set PATH... FIELD --clear`.
+/// `quillet set PATH... FIELD VALUE [FIELD VALUE...]` (with "--" between
+/// the documents and the pairs where they could be confused), or
+/// `quillet set PATH... FIELD --clear`.
 struct SetRequest {
+  static constexpr size_t kNoSeparator = static_cast<size_t>(-1);
   BatchTarget target;  // its paths end with the field and, without `clear`, the value
   bool clear = false;
+  /// With "--" after the first document: how many of the arguments are
+  /// documents.
+  size_t pathCount = kNoSeparator;
+  std::string from;  // set --from FILE: the table of values
 };
 int RunSetCommand(const PluginApi& api, SetRequest request);
+
+/// `quillet set --from FILE`: per document of the table (CSV as show --csv
+/// writes it, or JSON Lines as show --json writes them), the cells that
+/// differ from its values, in one rewrite. `options` gives the dry run.
+int RunSetFromCommand(const PluginApi& api, const std::string& tableFile, const BatchTarget& options);
 
 /// `quillet protect PATH... KIND`; the password comes from standard input
 /// or the terminal, once for all documents.

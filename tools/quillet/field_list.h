@@ -19,10 +19,25 @@ struct FieldInfo {
 /// Enumerates the fields until the plug-in reports no more.
 std::vector<FieldInfo> ReadFieldList(const PluginApi& api);
 
-/// The field named by `text`: its index in decimal, or its name compared
-/// without regard to letter case (a hyphen or underscore stands for a space).
-/// Null when none matches.
+/// The field named by `text`: its index in decimal, its name compared
+/// without regard to letter case (a hyphen or underscore stands for a
+/// space), or the name exiftool gives the property (FieldAliases). Null when
+/// none matches.
 const FieldInfo* FindFieldByName(const std::vector<FieldInfo>& fields, const std::string& text);
+
+/// Another name of a field: the one exiftool gives the same property.
+struct FieldAlias {
+  const char* name;
+  int index;
+};
+const std::vector<FieldAlias>& FieldAliases();
+
+/// The catalogue names nearest to a mistyped `text`, nearest first (at most
+/// three; none when nothing is near).
+std::vector<std::string> NearestFieldNames(const std::vector<FieldInfo>& fields, const std::string& text);
+
+/// Reports that no field is named `text`, with the nearest names.
+void ReportFieldNotFound(const std::vector<FieldInfo>& fields, const std::string& text);
 
 /// A short word for a field type ("text", "date", ...).
 std::string FieldTypeName(int fieldType);

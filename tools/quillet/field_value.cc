@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "quillet/console.h"
@@ -109,4 +110,31 @@ std::string DisplayText(const FieldReading& value, const FieldInfo& field, bool 
   }
   if (!field.unit.empty()) text += " " + field.unit;
   return text;
+}
+
+nlohmann::ordered_json JsonValue(const FieldReading& value) {
+  switch (value.kind) {
+    case ValueKind::Empty:
+      return nullptr;
+    case ValueKind::Text:
+    case ValueKind::Choice:
+      return value.text;
+    case ValueKind::Integer:
+      return value.integer;
+    case ValueKind::Floating:
+      return value.floating;
+    case ValueKind::Boolean:
+      return value.boolean;
+    case ValueKind::DateTime:
+      return FormatUtcIso(value.fileTime);
+  }
+  return nullptr;
+}
+
+/// One CSV cell: the value as in JSON (dates in UTC, numbers plain,
+/// switches true or false), a text as it is, empty for an empty field.
+std::string CsvValue(const FieldReading& value) {
+  const nlohmann::ordered_json json = JsonValue(value);
+  if (json.is_null()) return "";
+  return json.is_string() ? json.get<std::string>() : json.dump();
 }

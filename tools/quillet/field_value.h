@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "quillet/field_list.h"
@@ -28,3 +29,10 @@ FieldReading ReadFieldValue(const PluginApi& api, const std::u16string& file, co
 /// (in UTC, as "2019-03-05T11:22:33Z", with `utc`), booleans yes/no, numbers
 /// with their unit; "" when empty.
 std::string DisplayText(const FieldReading& value, const FieldInfo& field, bool utc = false);
+
+/// The value as show --json gives it: null when empty, dates in UTC.
+nlohmann::ordered_json JsonValue(const FieldReading& value);
+
+/// One CSV cell as show --csv writes it: the value as in JSON (dates in UTC,
+/// numbers plain, switches true or false), a text as it is, "" when empty.
+std::string CsvValue(const FieldReading& value);

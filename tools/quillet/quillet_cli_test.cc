@@ -498,21 +498,59 @@ TEST_F(QuilletCliTest, BadPathsAndFieldsAreReportedWhileTheRestIsShown) {
   const std::string missing = dir_.File("missing.docx");
   const std::string text = dir_.File("notes.txt");
   ASSERT_TRUE(WriteFileBytes(text, "notes"));
-  CliResult result =
-      RunCli({"show", "--json", "--field", "Title", "--field", "Colour", missing, dir_.path(), good, text});
-  // An unknown field and a folder without -r are mistakes on the command line.
+  CliResult result = RunCli({"show", "--json", "--field", "Title", missing, dir_.path(), good, text});
+  // A folder without -r is a mistake on the command line.
   EXPECT_EQ(result.exitCode, 64);
   std::vector<nlohmann::json> objects = JsonLines(result.out);
   ASSERT_EQ(objects.size(), 1u) << result.out;
   EXPECT_EQ(objects[0]["file"], good);
   EXPECT_EQ(objects[0]["fields"]["Title"], "Quarterly report");
   std::vector<std::string> errors = Lines(result.err);
-  ASSERT_EQ(errors.size(), 5u) << result.err;
-  EXPECT_EQ(errors[0], "quillet: Colour: no such field (see 'quillet fields')");
-  EXPECT_EQ(errors[1], "quillet: " + missing + ": no such file");
-  EXPECT_EQ(errors[2], "quillet: " + dir_.path() + ": is a folder (use -r for the documents in it)");
-  EXPECT_EQ(errors[3], "quillet: " + text + ": not a Word document (.docx, .docm, .dotx or .dotm)");
-  EXPECT_EQ(errors[4], "quillet: 1 document shown, 3 could not be read: " + missing + ", " + dir_.path() + ", " + text);
+  ASSERT_EQ(errors.size(), 4u) << result.err;
+  EXPECT_EQ(errors[0], "quillet: " + missing + ": no such file");
+  EXPECT_EQ(errors[1], "quillet: " + dir_.path() + ": is a folder (use -r for the documents in it)");
+  EXPECT_EQ(errors[2], "quillet: " + text + ": not a Word document (.docx, .docm, .dotx or .dotm)");
+  EXPECT_EQ(errors[3], "quillet: 1 document shown, 3 could not be read: " + missing + ", " + dir_.path() + ", " + text);
+}
+
+TEST_F(QuilletCliTest, UnknownFieldsStopBeforeAnyOutputAndNameTheNearest) {
+  const std::string path = dir_.File("a.docx");
+  ASSERT_TRUE(WriteDocx(path, ReportDocument()));
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string error;
+  } cases[] = {
+      {{"show", "--csv", "--field", "Title", "--field", "Autor", path},
+       "quillet: Autor: no such field; did you mean Author? (see 'quillet fields')\n"},
+      {{"show", "--json", "--field", "Colour", "--field", "Title", path},
+       "quillet: Colour: no such field (see 'quillet fields')\n"},
+      {{"set", path, "Titel", "x"}, "quillet: Titel: no such field; did you mean Title? (see 'quillet fields')\n"},
+      {{"set", path, "Title", "x", "Compnay", "y"},
+       "quillet: Compnay: no such field; did you mean Company? (see 'quillet fields')\n"},
+  };
+  for (const Case& c : cases) {
+    CliResult result = RunCli(c.arguments);
+    EXPECT_EQ(result.exitCode, 64) << c.arguments[3];
+    EXPECT_EQ(result.out, "") << c.arguments[3];
+    EXPECT_EQ(result.err, c.error);
+  }
+  EXPECT_EQ(ShowJson(path)["Title"], "Quarterly report");
+}
+
+TEST_F(QuilletCliTest, TakesFieldsByNameNumberAndExiftoolName) {
+  const std::string path = dir_.File("a.docx");
+  ASSERT_TRUE(WriteDocx(path, ReportDocument()));
+  for (const char* name : {"Author", "author", "2", "Creator", "creator"}) {
+    CliResult result = RunCli({"show", "--csv", "--field", name, path});
+    EXPECT_EQ(result.exitCode, 0) << name << result.err;
+    EXPECT_EQ(result.out, "file,Author\r\n" + path + ",Ann\r\n") << name;
+  }
+  CliResult set = RunCli({"set", path, "LastModifiedBy", "Eve", "CreateDate", "2020-01-02T03:04:05Z", "Company", "X"});
+  ASSERT_EQ(set.exitCode, 0) << set.err;
+  nlohmann::json fields = ShowJson(path);
+  EXPECT_EQ(fields["Last saved by"], "Eve");
+  EXPECT_EQ(fields["Created"], "2020-01-02T03:04:05Z");
+  EXPECT_EQ(fields["Company"], "X");
 }
 
 TEST_F(QuilletCliTest, WalksFoldersForWordFilesInOrder) {
@@ -1388,3 +1426,128 @@ TEST_F(QuilletCliTest, UsageErrorsDoNotTouchTheLibrary) {
 }
 
 }  // namespace
+
+TEST_F(QuilletCliTest, SetsSeveralFieldsInOneRewriteOrNone) {
+  const std::string a = dir_.File("a.docx"), b = dir_.File("b.docx");
+  ASSERT_TRUE(WriteDocx(a, ReportDocument()));
+  ASSERT_TRUE(WriteDocx(b, ReportDocument()));
+
+  // Dry run: said, nothing written.
+  const std::string before = ReadFileBytes(a);
+  CliResult dry = RunCli({"set", "--dry-run", a, "Title", "New", "Company", "Example Ltd"});
+  ASSERT_EQ(dry.exitCode, 0) << dry.err;
+  EXPECT_EQ(dry.out, a + ": Title: Quarterly report -> New; Company: (empty) -> Example Ltd (dry run: not written)\n");
+  EXPECT_EQ(ReadFileBytes(a), before);
+
+  // One refused change leaves every field as it was.
+  CliResult refused = RunCli({"set", a, "Title", "New", "Pages", "9"});
+  EXPECT_EQ(refused.exitCode, 64);
+  EXPECT_EQ(refused.err, "quillet: " + a + ": Pages: this field cannot be changed; none of the fields was changed\n");
+  EXPECT_EQ(ReadFileBytes(a), before);
+
+  // Two documents, "--" between them and the pairs, a field already held.
+  CliResult both = RunCli({"set", a, b, "--", "Title", "Quarterly report", "Company", "X", "Manager", "Y"});
+  ASSERT_EQ(both.exitCode, 0) << both.err;
+  EXPECT_EQ(both.out, a + ": Title: Quarterly report (unchanged); Company: (empty) -> X; Manager: (empty) -> Y\n" + b +
+                          ": Title: Quarterly report (unchanged); Company: (empty) -> X; Manager: (empty) -> Y\n" +
+                          "2 changed, 0 unchanged, 0 failed\n");
+  for (const std::string& path : {a, b}) {
+    nlohmann::json fields = ShowJson(path);
+    EXPECT_EQ(fields["Company"], "X");
+    EXPECT_EQ(fields["Manager"], "Y");
+  }
+  CliResult again = RunCli({"set", a, "Company", "X", "Manager", "Y"});
+  ASSERT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(again.out, a + ": Company: X (unchanged); Manager: Y (unchanged)\n");
+
+  struct Mistake {
+    std::vector<std::string> arguments;
+    std::string error;
+  } mistakes[] = {
+      {{"set", a, "--", "Title", "x", "Company"},
+       "quillet: set: takes the documents, then \"--\", then FIELD VALUE pairs (see 'quillet set --help')\n"},
+      {{"set", a, "Title", "x", "Title", "y"}, "quillet: Title: named twice; give each field one value\n"},
+      {{"set", a, "Title", "x", "Company"}, "quillet: set: Company has no value (see 'quillet set --help')\n"},
+  };
+  for (const Mistake& m : mistakes) {
+    CliResult result = RunCli(m.arguments);
+    EXPECT_EQ(result.exitCode, 64);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, m.error);
+  }
+}
+
+TEST_F(QuilletCliTest, SnakeKeysAndTheJsonLineTheHelpShows) {
+  const std::string path = dir_.File("report.docx");
+  ASSERT_TRUE(WriteDocx(path, ReportDocument()));
+  CliResult help = RunCli({"show", "--help"});
+  ASSERT_EQ(help.exitCode, 0);
+  // The line the help shows is what quillet prints for this document.
+  CliResult line = RunCli({"show", "--json-keys=snake", "--field", "Title", "--field", "Author", "--field",
+                           "Last saved by", "--field", "Created", "--field", "Revision number", path});
+  ASSERT_EQ(line.exitCode, 0) << line.err;
+  EXPECT_NE(help.out.find("  " + ReplaceAll(line.out, path, "report.docx")), std::string::npos) << line.out;
+
+  nlohmann::json all = JsonLines(RunCli({"show", "--json-keys", "snake", path}).out).at(0)["fields"];
+  EXPECT_EQ(all["last_saved_by"], nullptr);
+  EXPECT_EQ(all["tracked_changes_authors_list"], nlohmann::json({"Alice", "Bob"}));
+  EXPECT_EQ(all.size(), ShowJson(path).size());
+  for (const auto& [key, value] : all.items())
+    EXPECT_EQ(key.find_first_not_of("abcdefghijklmnopqrstuvwxyz_"), std::string::npos) << key;
+
+  CliResult names = RunCli({"show", "--json-keys=names", "--field", "2", path});
+  EXPECT_EQ(JsonLines(names.out).at(0)["fields"]["Author"], "Ann");
+  CliResult wrong = RunCli({"show", "--json-keys=camel", path});
+  EXPECT_EQ(wrong.exitCode, 64);
+  EXPECT_EQ(wrong.out, "");
+}
+
+TEST_F(QuilletCliTest, EachCommandHelpsWithItsOwnExamples) {
+  for (const char* command : {"fields", "show", "set", "protect", "rename-author", "inspect", "scrub"}) {
+    CliResult help = RunCli({command, "--help"});
+    ASSERT_EQ(help.exitCode, 0) << command;
+    const size_t examples = help.out.find("Examples:\n");
+    ASSERT_NE(examples, std::string::npos) << command;
+    // Every example is of this command.
+    for (const std::string& line : Lines(help.out.substr(examples + 10))) {
+      if (line.rfind("  quillet ", 0) != 0) break;
+      EXPECT_EQ((line + " ").rfind(std::string("  quillet ") + command + " ", 0), 0u) << command << ": " << line;
+    }
+  }
+  CliResult show = RunCli({"show", "--help"});
+  EXPECT_NE(show.out.find("-j,--jobs N "), std::string::npos) << show.out;
+  EXPECT_EQ(show.out.find("UINT"), std::string::npos) << show.out;
+  EXPECT_EQ(show.out.find(".docx files"), std::string::npos) << show.out;
+}
+
+TEST_F(QuilletCliTest, SaysWhenNothingIsFoundAndWhenASwitchHasAPathGlued) {
+  const std::string empty = dir_.File("empty");
+  std::filesystem::create_directory(empty);
+  CliResult none = RunCli({"show", "-r", empty});
+  EXPECT_EQ(none.exitCode, 0);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err, "quillet: 0 documents found\n");
+
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string error;
+  } cases[] = {
+      {{"show", "-rf.docx"},
+       "quillet: '-rf.docx': -r takes no value; put a space before 'f.docx' (quillet show -r f.docx)\n"},
+      {{"set", "-rletters", "Title", "x"},
+       "quillet: '-rletters': -r takes no value; put a space before 'letters' (quillet set -r letters)\n"},
+      {{"show", "-draft.docx"},
+       "quillet: '-draft.docx' is no option (see 'quillet show --help'); a document whose name begins with a dash is "
+       "named as ./-draft.docx\n"},
+  };
+  for (const Case& c : cases) {
+    CliResult result = RunCli(c.arguments);
+    EXPECT_EQ(result.exitCode, 64);
+    EXPECT_EQ(result.err, c.error);
+  }
+  // A value glued to the option that takes one stays allowed.
+  const std::string path = dir_.File("a.docx");
+  ASSERT_TRUE(WriteDocx(path, ReportDocument()));
+  EXPECT_EQ(RunCli({"show", "-j1", "--field", "Title", path}).exitCode, 0);
+  EXPECT_EQ(RunCli({"show", "-rj1", "--field", "Title", path}).exitCode, 0);
+}

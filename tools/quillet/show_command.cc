@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -24,31 +25,19 @@
 
 namespace {
 
-nlohmann::ordered_json JsonValue(const FieldReading& value) {
-  switch (value.kind) {
-    case ValueKind::Empty:
-      return nullptr;
-    case ValueKind::Text:
-    case ValueKind::Choice:
-      return value.text;
-    case ValueKind::Integer:
-      return value.integer;
-    case ValueKind::Floating:
-      return value.floating;
-    case ValueKind::Boolean:
-      return value.boolean;
-    case ValueKind::DateTime:
-      return FormatUtcIso(value.fileTime);
+/// A field name as a key that jq and most languages take without quotes:
+/// "Last saved by" as last_saved_by.
+std::string SnakeKey(const std::string& name) {
+  std::string key;
+  for (char c : name) {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    } else if (!key.empty() && key.back() != '_') {
+      key += '_';
+    }
   }
-  return nullptr;
-}
-
-/// One CSV cell: the value as in JSON (dates in UTC, numbers plain,
-/// switches true or false), a text as it is, empty for an empty field.
-std::string CsvValue(const FieldReading& value) {
-  const nlohmann::ordered_json json = JsonValue(value);
-  if (json.is_null()) return "";
-  return json.is_string() ? json.get<std::string>() : json.dump();
+  while (!key.empty() && key.back() == '_') key.pop_back();
+  return key;
 }
 
 /// RFC 4180: a cell holding a comma, a quote or a line break is quoted,
@@ -229,16 +218,19 @@ int RunShowCommand(const PluginApi& api, const ShowRequest& request) {
   if (request.fieldNames.empty()) {
     for (const FieldInfo& field : catalogue) fields.push_back(&field);
   } else {
+    // Every name is checked before anything is written: an export that
+    // lacks a column a script asked for must not pass for a complete one.
+    bool unknown = false;
     for (const std::string& name : request.fieldNames) {
       const FieldInfo* field = FindFieldByName(catalogue, name);
       if (!field) {
-        ReportProblem(name, "no such field (see 'quillet fields')");
-        exitCode = kExitUsage;
+        ReportFieldNotFound(catalogue, name);
+        unknown = true;
       } else if (std::find(fields.begin(), fields.end(), field) == fields.end()) {
         fields.push_back(field);
       }
     }
-    if (fields.empty()) return kExitUsage;
+    if (unknown) return kExitUsage;
   }
 
   std::vector<DocumentFile> documents;
@@ -257,6 +249,11 @@ int RunShowCommand(const PluginApi& api, const ShowRequest& request) {
     }
     unread.push_back(problem.path);
     if (problem.usage) exitCode = kExitUsage;
+  }
+
+  if (documents.empty() && problems.empty()) {
+    // Silence would look the same as documents without values.
+    ReportMessage("0 documents found");
   }
 
   if (request.csv) {
@@ -299,12 +296,14 @@ int RunShowCommand(const PluginApi& api, const ShowRequest& request) {
       nlohmann::ordered_json object;
       object["file"] = document.shownPath;
       nlohmann::ordered_json& map = object["fields"] = nlohmann::ordered_json::object();
+      const bool snake = request.jsonKeys == "snake";
       for (size_t i = 0; i < fields.size(); ++i) {
-        map[fields[i]->name] = JsonValue(values[i]);
+        map[snake ? SnakeKey(fields[i]->name) : fields[i]->name] = JsonValue(values[i]);
         if (fields[i]->index != FIELD_TRACKED_CHANGES_AUTHORS) continue;
         // The names one by one, for names that hold ", " themselves; null
         // when they cannot be told apart.
-        map[kAuthorListKey] = reading.authorsKnown ? nlohmann::ordered_json(reading.authors) : nlohmann::ordered_json();
+        map[snake ? SnakeKey(kAuthorListKey) : kAuthorListKey] =
+            reading.authorsKnown ? nlohmann::ordered_json(reading.authors) : nlohmann::ordered_json();
       }
       WriteOutput(object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
     } else {
