@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,20 @@ TEST_F(SetFromTableTest, ReportsWhatCannotBeAppliedAndAppliesTheRest) {
     EXPECT_EQ(ReplaceAll(result.err, "UTC", ""), fill(c.err)) << c.name;
     EXPECT_EQ(Fields(a_)["Title"], c.exitCode == 1 && c.err.find("gone") != std::string::npos ? "Applied" : "a.docx")
         << c.name;
+  }
+
+  // One document under two names: the batch changes a file once, so the
+  // table is refused rather than one of its rows dropped.
+  const std::string link = dir_.File("link.docx");
+  std::error_code ec;
+  std::filesystem::create_hard_link(std::filesystem::u8path(a_), std::filesystem::u8path(link), ec);
+  if (!ec) {
+    CliResult twice =
+        Apply(ReplaceAll(ReplaceAll("file,Title\r\n{a},One\r\n{link},Two\r\n", "{a}", a_), "{link}", link));
+    EXPECT_EQ(twice.exitCode, 64);
+    EXPECT_EQ(twice.err, "quillet: " + dir_.File("table") + ": " + link + " and " + a_ +
+                             " are the same file; nothing was changed\n");
+    EXPECT_EQ(Fields(a_)["Title"], "a.docx");
   }
 
   // An empty text cell empties the field.

@@ -14,6 +14,7 @@
 #include "quillet/field_list.h"
 #include "quillet/field_value.h"
 #include "quillet/field_values_change.h"
+#include "quillet/file_stamp.h"
 #include "quillet/new_value.h"
 #include "quillet/report.h"
 #include "quillet/utf16.h"
@@ -192,11 +193,23 @@ int RunSetFromCommand(const PluginApi& api, const std::string& tableFile, const 
   BatchTarget target = options;
   target.paths.clear();
   target.recursive = false;
+  // A document reached through two names (hard links) is changed once by
+  // the batch, so the second row would be lost without a word.
+  std::vector<std::pair<FileStamp, std::string>> stamps;
   for (const TableRow& row : rows) {
     if (row.file.empty() || !byFile.insert({DocumentKey(row.file), &row}).second) {
       ReportProblem(tableFile, row.file.empty() ? "a row names no file; nothing was changed"
                                                 : row.file + " has two rows; nothing was changed");
       return kExitUsage;
+    }
+    FileStamp stamp;
+    if (ReadFileStamp(row.file, &stamp)) {
+      for (const auto& [other, name] : stamps) {
+        if (!IsSameFile(other, stamp)) continue;
+        ReportProblem(tableFile, row.file + " and " + name + " are the same file; nothing was changed");
+        return kExitUsage;
+      }
+      stamps.emplace_back(stamp, row.file);
     }
     target.paths.push_back(row.file);
     for (const auto& [field, cell] : row.cells) {
