@@ -82,6 +82,13 @@ bool IsXmlName(const std::string& name) {
   return false;
 }
 
+std::string PackageBytesOf(const std::string& path, const std::string& entry) {
+  for (const auto& [name, bytes] : PackageBytes(path)) {
+    if (name == entry) return bytes;
+  }
+  return "";
+}
+
 const PlantedForm kForms[] = {PlantedForm::kUsual, PlantedForm::kPsmdcpCore, PlantedForm::kOtherPrefixes,
                               PlantedForm::kUtf16};
 
@@ -143,21 +150,30 @@ TEST_P(PersonalDataExports, ScrubLeavesNoPlantedMetadataAndKeepsTheContent) {
     // The template keeps its file name; the kept content is counted.
     EXPECT_TRUE(Contains(texts, "Contract.dotm"));
     const std::string kept = scrubbed.report["kept"].dump();
-    for (const char* said : {"1 comment\"", "1 tracked deletion holding text", "2 links to a local path",
-                             "1 run of hidden text", "1 field naming", "1 embedded document"}) {
+    for (const char* said :
+         {"1 comment\"", "1 tracked deletion holding text", "2 links to a local path", "1 run of hidden text",
+          "1 field naming", "2 embedded documents (scrubbed themselves, one level deep)"}) {
       EXPECT_NE(kept.find(said), std::string::npos) << said << " not in " << kept;
     }
     EXPECT_EQ(kept.find("Title (free-form properties") == std::string::npos, (c.options & kScrubOptionProperties) != 0)
         << kept;
     // Every XML part still parses; every entry scrub had no reason to touch is byte-identical.
-    const std::set<std::string> mayChange = {
-        "[Content_Types].xml",    "_rels/.rels",
-        "docProps/core.xml",      "docProps/app.xml",
-        "word/document.xml",      "word/_rels/document.xml.rels",
-        "word/settings.xml",      "word/_rels/settings.xml.rels",
-        "word/comments.xml",      "word/commentsExtensible.xml",
-        "word/people.xml",        "word/media/image1.png",
-        "word/media/image2.jpeg", "package/services/metadata/core-properties/0a1b2c3d4e.psmdcp"};
+    const std::set<std::string> mayChange = {"[Content_Types].xml",
+                                             "_rels/.rels",
+                                             "docProps/core.xml",
+                                             "docProps/app.xml",
+                                             "word/document.xml",
+                                             "word/_rels/document.xml.rels",
+                                             "word/settings.xml",
+                                             "word/_rels/settings.xml.rels",
+                                             "word/comments.xml",
+                                             "word/commentsExtensible.xml",
+                                             "word/people.xml",
+                                             "word/media/image1.png",
+                                             "word/media/image2.jpeg",
+                                             "package/services/metadata/core-properties/0a1b2c3d4e.psmdcp",
+                                             "word/embeddings/PlantedEmbedded.docx",
+                                             "word/embeddings/PlantedEmbeddedSheet.xlsx"};
     std::set<std::string> present;
     for (const auto& [name, bytes] : PackageBytes(path_)) {
       present.insert(name);
@@ -168,6 +184,25 @@ TEST_P(PersonalDataExports, ScrubLeavesNoPlantedMetadataAndKeepsTheContent) {
       }
       if (!mayChange.count(name)) {
         EXPECT_EQ(bytes, original.at(name)) << name << " changed";
+      }
+    }
+    // The embedded packages still open, every XML part in them parses, and
+    // their parts scrub had no reason to touch are byte-identical.
+    for (const char* embedded : {"word/embeddings/PlantedEmbedded.docx", "word/embeddings/PlantedEmbeddedSheet.xlsx"}) {
+      SCOPED_TRACE(embedded);
+      const auto nested = ZipEntries(present.count(embedded) ? PackageBytesOf(path_, embedded) : "");
+      const auto nestedBefore = ZipEntries(original.at(embedded));
+      ASSERT_EQ(nested.size(), nestedBefore.size());
+      for (size_t i = 0; i < nested.size(); ++i) {
+        EXPECT_EQ(nested[i].first, nestedBefore[i].first);
+        if (IsXmlName(nested[i].first)) {
+          tinyxml2::XMLDocument xml;
+          EXPECT_EQ(xml.Parse(nested[i].second.c_str(), nested[i].second.size()), tinyxml2::XML_SUCCESS)
+              << nested[i].first;
+        }
+        if (nested[i].first.rfind("docProps/", 0) != 0) {
+          EXPECT_EQ(nested[i].second, nestedBefore[i].second) << nested[i].first << " changed";
+        }
       }
     }
     for (const char* removed :
@@ -256,6 +291,18 @@ TEST(PersonalDataScrub, RefusesWhatItCannotDoAndChangesNothing) {
        {{"word/header1.xml", "<w:hdr xmlns:w=\"x\"><w:commentReference w:id=\"0\"/><w:p"}},
        kScrubOptionComments,
        "comments cannot be removed"},
+      {"an embedded document that is no package",
+       {{"word/embeddings/Broken.docx", std::string("PK\x03\x04", 4) + "damaged"}},
+       0,
+       "word/embeddings/Broken.docx: the embedded document cannot be read"},
+      {"an embedded document with a part that is not XML",
+       {{"word/embeddings/BadPart.xlsx",
+         ZipBytes({{"_rels/.rels",
+                    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                    "relationships\"/>"},
+                   {"docProps/core.xml", "<cp:coreProperties xmlns:cp=\"x\"><dc:creator"}})}},
+       kScrubOptionDates,
+       "word/embeddings/BadPart.xlsx: docProps/core.xml"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
