@@ -38,8 +38,14 @@ bool ReadMemoryPackage(const std::string& bytes, MemoryPackage* package, std::st
     return false;
   }
   zip_error_fini(&error);
-  MemoryPackage read;
+  // libzip takes no bytes at all for an empty archive; no document is one.
   const zip_int64_t count = zip_get_num_entries(archive, 0);
+  if (count <= 0) {
+    *reason = "not a readable ZIP package (it holds no entries)";
+    zip_discard(archive);
+    return false;
+  }
+  MemoryPackage read;
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
     if (!name) continue;

@@ -398,8 +398,14 @@ bool RewritePackageBytes(const std::string& bytes, const PartEdits& edits, const
     zip_error_fini(&error);
     return false;
   }
+  // An empty archive is what libzip makes of no bytes at all: no package.
   const zip_int64_t count = zip_get_num_entries(source, 0);
-  std::vector<std::string> names(count > 0 ? static_cast<size_t>(count) : 0);
+  if (count <= 0) {
+    zip_discard(source);
+    zip_error_fini(&error);
+    return false;
+  }
+  std::vector<std::string> names(static_cast<size_t>(count));
   for (size_t i = 0; i < names.size(); ++i) {
     const char* name = zip_get_name(source, i, ZIP_FL_ENC_RAW);
     if (name) names[i] = name;

@@ -303,6 +303,7 @@ TEST(PersonalDataScrub, RefusesWhatItCannotDoAndChangesNothing) {
                    {"docProps/core.xml", "<cp:coreProperties xmlns:cp=\"x\"><dc:creator"}})}},
        kScrubOptionDates,
        "word/embeddings/BadPart.xlsx: docProps/core.xml"},
+      {"an embedded document without a byte", {{"word/embeddings/Empty.pptx", ""}}, 0, "word/embeddings/Empty.pptx"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -411,3 +412,42 @@ TEST(PersonalDataScrub, AFailureAtAnyStepLeavesTheDocumentAsItWas) {
 }
 
 }  // namespace
+
+// The walk goes one level into embedded Office documents: the values of an
+// embedded document are named by its entry, and a document embedded inside
+// that one is listed as kept, not opened.
+TEST(PersonalDataInventory, EmbeddedDocumentsAreWalkedOneLevelDeep) {
+  TempDir dir;
+  const std::string path = dir.File("outer.docx");
+  FixtureEntries outer = ZipEntries(PlantedEmbeddedDocument());
+  outer.emplace_back("word/embeddings/Inner.docx", PlantedEmbeddedWorkbook());
+  ASSERT_TRUE(WriteDocx(path, DocxWith({{"word/embeddings/Outer.docx", ZipBytes(outer)}})));
+
+  const nlohmann::json inventory = Inspect(path);
+  ASSERT_TRUE(inventory.is_object());
+  std::set<std::string> people;
+  for (const auto& finding : inventory["groups"]["people in properties"])
+    people.insert(finding["part"].get<std::string>() + " = " + finding["value"].get<std::string>());
+  EXPECT_EQ(people.count("word/embeddings/Outer.docx: docProps/core.xml = creator: PlantedEmbeddedCreator"), 1u)
+      << inventory.dump();
+  EXPECT_EQ(inventory.dump().find("PlantedEmbeddedSheetCreator"), std::string::npos) << "two levels deep";
+  EXPECT_NE(inventory["groups"]["embedded documents"].dump().find("word/embeddings/Outer.docx: "
+                                                                  "word/embeddings/Inner.docx"),
+            std::string::npos)
+      << inventory.dump();
+
+  const Scrubbed scrubbed = Scrub(path, kScrubOptionDates);
+  ASSERT_EQ(scrubbed.result, ft_setsuccess) << scrubbed.report.dump();
+  const std::string kept = scrubbed.report["kept"].dump();
+  EXPECT_NE(kept.find("1 embedded document (scrubbed itself, one level deep)"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("word/embeddings/Outer.docx: 1 embedded document (its own properties are not scrubbed)"),
+            std::string::npos)
+      << kept;
+  const auto texts = PackageTexts(path);
+  EXPECT_FALSE(Contains(texts, "PlantedEmbeddedCreator"));
+  EXPECT_FALSE(Contains(texts, "1990-09-08T07:06:05Z"));
+  // The inner document travels as it was.
+  bool innerKept = false;
+  for (const auto& [name, bytes] : texts) innerKept = innerKept || bytes == PlantedEmbeddedWorkbook();
+  EXPECT_TRUE(innerKept);
+}
