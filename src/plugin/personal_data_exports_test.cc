@@ -451,3 +451,14 @@ TEST(PersonalDataInventory, EmbeddedDocumentsAreWalkedOneLevelDeep) {
   for (const auto& [name, bytes] : texts) innerKept = innerKept || bytes == PlantedEmbeddedWorkbook();
   EXPECT_TRUE(innerKept);
 }
+
+// The README tells a user that embedded documents are scrubbed, and how deep.
+TEST(PersonalDataScrub, TheReadmeSaysEmbeddedDocumentsAreScrubbedOneLevelDeep) {
+  const std::string readme = ReadFileBytes(std::string(QUILLET_SOURCE_DIR) + "/README.md");
+  if (readme.empty()) GTEST_SKIP() << "README.md cannot be read from this test's process";
+  const size_t start = readme.find("### Scrubbing personal data");
+  ASSERT_NE(start, std::string::npos);
+  const std::string section = readme.substr(start, readme.find("\n### ", start + 1) - start);
+  EXPECT_NE(section.find("embedded documents (Word, Excel and PowerPoint files"), std::string::npos);
+  EXPECT_NE(section.find("scrubbed too, one level deep"), std::string::npos);
+}
