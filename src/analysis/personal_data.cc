@@ -224,6 +224,7 @@ struct Walk {
   size_t comments = 0, deletionsWithText = 0, hiddenRuns = 0, namingFields = 0;
   std::map<std::string, size_t> links;  // kind -> count
   std::set<std::string> keptFreeForm;
+  std::set<std::string> authorNames;  // of changes, comments and the people list: renamed by the field changes
 
   void Found(const char* group, const std::string& part, const std::string& value) {
     scan->findings.push_back({group, part, value});
@@ -488,8 +489,10 @@ bool WalkXmlPart(Walk* walk, const std::string& name, const std::string& text, b
           return;
         }
         if (space == NS::kWord2012 && local == "person") {
-          if (const XmlAttribute* author = attr(NS::kWord2012, "author"))
+          if (const XmlAttribute* author = attr(NS::kWord2012, "author")) {
             walk->Found(kPeopleIds, name, "person: " + AttributeValue(text, *author));
+            walk->authorNames.insert(AttributeValue(text, *author));
+          }
         }
 
         // Content: reported, and kept.
@@ -561,6 +564,7 @@ bool WalkXmlPart(Walk* walk, const std::string& name, const std::string& text, b
           } else if (attributeSpace == NS::kWordprocessing &&
                      (attributeLocal == "author" || attributeLocal == "originalAuthor")) {
             walk->Found(kAuthors, name, "author: " + value);
+            walk->authorNames.insert(value);
           } else if (attributeSpace == NS::kWordprocessing && attributeLocal == "ed") {
             walk->Found(kEditors, name, value);
             if (rules.remove) {
@@ -654,7 +658,7 @@ PersonalDataScan ScanPackage(const std::vector<std::string>& entries, const Entr
     if (failedReads.insert(name).second) scan.unreadable.push_back(name + ": cannot be read from the package");
     return false;
   };
-  Walk walk{rules, &scan, {}, 0, 0, 0, 0, {}, {}};
+  Walk walk{rules, &scan, {}, 0, 0, 0, 0, {}, {}, {}};
   // An embedded package's walk runs inside the document's and hands the
   // document's names back when it ends.
   struct Reset {
@@ -807,6 +811,12 @@ PersonalDataScan ScanPackage(const std::vector<std::string>& entries, const Entr
          "embedded documents (their own properties are not scrubbed)");
     keep(otherPictures, "picture or media file in a format whose metadata is not read",
          "pictures or media files in formats whose metadata is not read");
+    // The document's own authors are renamed by the scrub's field changes,
+    // which reach the document's parts only: inside an embedded package the
+    // names stay, and are said to.
+    if (level > 0)
+      keep(walk.authorNames.size(), "author name of changes or comments (not renamed inside an embedded document)",
+           "author names of changes or comments (not renamed inside an embedded document)");
     if (!walk.keptFreeForm.empty()) {
       std::string list;
       for (const std::string& property : walk.keptFreeForm) list += (list.empty() ? "" : ", ") + property;

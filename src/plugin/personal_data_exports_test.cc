@@ -421,6 +421,11 @@ TEST(PersonalDataInventory, EmbeddedDocumentsAreWalkedOneLevelDeep) {
   const std::string path = dir.File("outer.docx");
   FixtureEntries outer = ZipEntries(PlantedEmbeddedDocument());
   outer.emplace_back("word/embeddings/Inner.docx", PlantedEmbeddedWorkbook());
+  for (auto& [name, text] : outer) {
+    if (name == "word/document.xml")
+      text = DocumentXml(
+          "<w:p><w:ins w:id=\"1\" w:author=\"PlantedEmbeddedReviser\"><w:r><w:t>x</w:t></w:r></w:ins></w:p>");
+  }
   ASSERT_TRUE(WriteDocx(path, DocxWith({{"word/embeddings/Outer.docx", ZipBytes(outer)}})));
 
   const nlohmann::json inventory = Inspect(path);
@@ -443,7 +448,14 @@ TEST(PersonalDataInventory, EmbeddedDocumentsAreWalkedOneLevelDeep) {
   EXPECT_NE(kept.find("word/embeddings/Outer.docx: 1 embedded document (its own properties are not scrubbed)"),
             std::string::npos)
       << kept;
+  // The scrub's renaming reaches the document's own parts only; the
+  // reviser inside stays and is said to.
+  EXPECT_NE(kept.find("word/embeddings/Outer.docx: 1 author name of changes or comments (not renamed inside an "
+                      "embedded document)"),
+            std::string::npos)
+      << kept;
   const auto texts = PackageTexts(path);
+  EXPECT_TRUE(Contains(texts, "PlantedEmbeddedReviser"));
   EXPECT_FALSE(Contains(texts, "PlantedEmbeddedCreator"));
   EXPECT_FALSE(Contains(texts, "1990-09-08T07:06:05Z"));
   // The inner document travels as it was.
