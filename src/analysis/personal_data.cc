@@ -5,8 +5,10 @@
 
 #include "editing/picture_metadata.h"
 #include "editing/xml_escaping.h"
+#include "package/memory_package.h"
 #include "package/package_reader.h"
 #include "package/package_relationships.h"
+#include "package/package_rewriter.h"
 #include "package/part_encoding.h"
 #include "text/ascii.h"
 #include "text/text_codec.h"
@@ -222,6 +224,7 @@ struct Walk {
   size_t comments = 0, deletionsWithText = 0, hiddenRuns = 0, namingFields = 0;
   std::map<std::string, size_t> links;  // kind -> count
   std::set<std::string> keptFreeForm;
+  std::set<std::string> authorNames;  // of changes, comments and the people list: renamed by the field changes
 
   void Found(const char* group, const std::string& part, const std::string& value) {
     scan->findings.push_back({group, part, value});
@@ -486,8 +489,10 @@ bool WalkXmlPart(Walk* walk, const std::string& name, const std::string& text, b
           return;
         }
         if (space == NS::kWord2012 && local == "person") {
-          if (const XmlAttribute* author = attr(NS::kWord2012, "author"))
+          if (const XmlAttribute* author = attr(NS::kWord2012, "author")) {
             walk->Found(kPeopleIds, name, "person: " + AttributeValue(text, *author));
+            walk->authorNames.insert(AttributeValue(text, *author));
+          }
         }
 
         // Content: reported, and kept.
@@ -559,6 +564,7 @@ bool WalkXmlPart(Walk* walk, const std::string& name, const std::string& text, b
           } else if (attributeSpace == NS::kWordprocessing &&
                      (attributeLocal == "author" || attributeLocal == "originalAuthor")) {
             walk->Found(kAuthors, name, "author: " + value);
+            walk->authorNames.insert(value);
           } else if (attributeSpace == NS::kWordprocessing && attributeLocal == "ed") {
             walk->Found(kEditors, name, value);
             if (rules.remove) {
@@ -578,10 +584,71 @@ bool WalkXmlPart(Walk* walk, const std::string& name, const std::string& text, b
       });
 }
 
-}  // namespace
+// An embedded Office Open XML package: a document of Word, Excel or
+// PowerPoint whose own properties and parts the same walk reads. Binary
+// workbooks (.xlsb) and OLE objects hold their data where no XML walk sees
+// it, and stay counted as kept.
+bool IsEmbeddedOoxmlPackage(const std::string& name) {
+  for (const char* extension : {".docx", ".docm", ".dotx", ".dotm", ".xlsx", ".xlsm", ".xltx", ".xltm", ".pptx",
+                                ".pptm", ".potx", ".potm", ".ppsx", ".ppsm"}) {
+    if (EndsWithNoCase(name, extension)) return true;
+  }
+  return false;
+}
 
-PersonalDataScan ScanPersonalData(const std::vector<std::string>& entries, const EntryReader& readEntry,
-                                  const PersonalDataRules& rules) {
+// How deep the walk goes into embedded packages: the document's own
+// embeddings are walked, a package embedded in one of them is counted as
+// kept. Office nests rarely deeper, and each level would hold a further
+// copy of a package in memory.
+constexpr int kEmbeddedLevels = 1;
+
+PersonalDataScan ScanPackage(const std::vector<std::string>& entries, const EntryReader& readEntry,
+                             const PersonalDataRules& rules, int level);
+
+// The walk over one embedded package, its findings and remarks named by the
+// embedded entry, and with rules.remove its new bytes staged as the edit of
+// that entry, so that the document still has one rewrite. False when it
+// could not be walked (the reason is in scan->unreadable).
+bool ScanEmbeddedPackage(const std::string& entry, const std::string& bytes, const PersonalDataRules& rules, int level,
+                         PersonalDataScan* scan) {
+  MemoryPackage nested;
+  std::string reason;
+  if (!ReadMemoryPackage(bytes, &nested, &reason)) {
+    scan->unreadable.push_back(entry + ": the embedded document cannot be read: " + reason);
+    return false;
+  }
+  PersonalDataScan inner = ScanPackage(
+      nested.names,
+      [&](const std::string& name, std::string* content) {
+        const auto found = nested.contents.find(name);
+        if (found == nested.contents.end()) return false;
+        *content = found->second;
+        return true;
+      },
+      rules, level + 1);
+  const std::string prefix = entry + ": ";
+  for (PersonalDataFinding& finding : inner.findings) {
+    finding.part = prefix + finding.part;
+    scan->findings.push_back(std::move(finding));
+  }
+  for (const std::string& unreadable : inner.unreadable) scan->unreadable.push_back(prefix + unreadable);
+  for (const std::string& note : inner.notes) scan->notes.push_back(prefix + note);
+  for (const std::string& kept : inner.kept) scan->kept.push_back(prefix + kept);
+  if (!inner.unreadable.empty()) return false;
+  for (const auto& [group, count] : inner.removed) scan->removed[group] += count;
+  if (rules.remove && (!inner.edits.empty() || !inner.removals.empty())) {
+    std::string rewritten;
+    if (!RewritePackageBytes(bytes, inner.edits, inner.removals, &rewritten)) {
+      scan->unreadable.push_back(prefix + "the embedded document cannot be written anew");
+      return false;
+    }
+    scan->edits[entry] = std::move(rewritten);
+  }
+  return true;
+}
+
+PersonalDataScan ScanPackage(const std::vector<std::string>& entries, const EntryReader& readEntry,
+                             const PersonalDataRules& rules, int level) {
   PersonalDataScan scan;
   // Every read that fails is named, whichever step made it: a relationships
   // part that could not be read would otherwise hide the parts it names.
@@ -591,11 +658,14 @@ PersonalDataScan ScanPersonalData(const std::vector<std::string>& entries, const
     if (failedReads.insert(name).second) scan.unreadable.push_back(name + ": cannot be read from the package");
     return false;
   };
-  Walk walk{rules, &scan, {}, 0, 0, 0, 0, {}, {}};
-  gEntries = &entries;
+  Walk walk{rules, &scan, {}, 0, 0, 0, 0, {}, {}, {}};
+  // An embedded package's walk runs inside the document's and hands the
+  // document's names back when it ends.
   struct Reset {
-    ~Reset() { gEntries = nullptr; }
+    const std::vector<std::string>* outer = gEntries;
+    ~Reset() { gEntries = outer; }
   } reset;
+  gEntries = &entries;
 
   // The parts removed whole: the custom properties (by relationship and by
   // the usual name) and the custom XML data with their own relationships.
@@ -629,7 +699,7 @@ PersonalDataScan ScanPersonalData(const std::vector<std::string>& entries, const
     }
   }
 
-  size_t embedded = 0, otherPictures = 0;
+  size_t embedded = 0, embeddedWalked = 0, otherPictures = 0;
   for (const std::string& entry : entries) {
     if (entry.empty() || entry.back() == '/') continue;
     const bool removedWhole = walk.removedParts.count(entry) > 0;
@@ -639,10 +709,15 @@ PersonalDataScan ScanPersonalData(const std::vector<std::string>& entries, const
         if (rules.remove) scan.removals.insert(entry);
         continue;
       }
-      // An embedded document is counted, not opened.
+      // An embedded Office document is walked like the document itself,
+      // one level deep; anything else embedded is counted, not opened.
       if (entry.find("/embeddings/") != std::string::npos) {
-        ++embedded;
         walk.Found(kEmbedded, entry, FileNameOf(entry));
+        if (level < kEmbeddedLevels && IsEmbeddedOoxmlPackage(entry)) {
+          if (read(entry, &bytes) && ScanEmbeddedPackage(entry, bytes, rules, level, &scan)) ++embeddedWalked;
+        } else {
+          ++embedded;
+        }
         continue;
       }
       // Other entries are read for their signature; one too large to read
@@ -730,10 +805,18 @@ PersonalDataScan ScanPersonalData(const std::vector<std::string>& entries, const
     keep(walk.hiddenRuns, "run of hidden text", "runs of hidden text");
     for (const auto& [kind, count] : walk.links) keep(count, "link to a " + kind, "links to a " + kind);
     keep(walk.namingFields, "field naming the author or the file", "fields naming the author or the file");
+    keep(embeddedWalked, "embedded document (scrubbed itself, one level deep)",
+         "embedded documents (scrubbed themselves, one level deep)");
     keep(embedded, "embedded document (its own properties are not scrubbed)",
          "embedded documents (their own properties are not scrubbed)");
     keep(otherPictures, "picture or media file in a format whose metadata is not read",
          "pictures or media files in formats whose metadata is not read");
+    // The document's own authors are renamed by the scrub's field changes,
+    // which reach the document's parts only: inside an embedded package the
+    // names stay, and are said to.
+    if (level > 0)
+      keep(walk.authorNames.size(), "author name of changes or comments (not renamed inside an embedded document)",
+           "author names of changes or comments (not renamed inside an embedded document)");
     if (!walk.keptFreeForm.empty()) {
       std::string list;
       for (const std::string& property : walk.keptFreeForm) list += (list.empty() ? "" : ", ") + property;
@@ -741,6 +824,13 @@ PersonalDataScan ScanPersonalData(const std::vector<std::string>& entries, const
     }
   }
   return scan;
+}
+
+}  // namespace
+
+PersonalDataScan ScanPersonalData(const std::vector<std::string>& entries, const EntryReader& readEntry,
+                                  const PersonalDataRules& rules) {
+  return ScanPackage(entries, readEntry, rules, 0);
 }
 
 bool InventoryPackagePersonalData(const std::string& path, PersonalDataScan* scan) {

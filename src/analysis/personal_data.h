@@ -3,7 +3,9 @@
 // that what `inspect` lists and what `scrub` removes can never drift apart:
 // every XML part is read (whatever its name, prefixes or encoding), elements
 // and attributes are matched by namespace, and a part that cannot be read is
-// named instead of passed over.
+// named instead of passed over. Embedded Word, Excel and PowerPoint
+// packages are walked too, one level deep, their findings named
+// "EMBEDDED: PART" and their new bytes staged as the embedded entry's edit.
 #pragma once
 
 #include <functional>

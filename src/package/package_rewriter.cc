@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <set>
+#include <vector>
 
 #include "package/archive_part_names.h"
 #include "package/document_lock.h"
@@ -97,16 +98,17 @@ bool CopyEntryAsStored(zip_t* target, zip_t* source, uint64_t sourceIndex, const
 
 // Fills `target`: the source entries in their order (edited ones replaced in
 // place), then the edited names the source lacks in byte order of name.
-bool FillPackage(const PackageArchive& source, const PartEdits& edits, const PartRemovals& removals, zip_t* target) {
-  zip_t* sourceZip = source.data->zip;
+// `names` holds the stored name of each source entry by index ("" where
+// the record cannot be read).
+bool FillPackageFrom(zip_t* sourceZip, const std::vector<std::string>& names, const PartEdits& edits,
+                     const PartRemovals& removals, zip_t* target) {
   std::set<std::string> replaced;
-  uint64_t count = PackageEntryCount(source);
-  for (uint64_t i = 0; i < count; ++i) {
-    std::string name;
+  for (uint64_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[static_cast<size_t>(i)];
     zip_stat_t stat;
     zip_stat_init(&stat);
     // An entry whose record cannot be read is neither copied nor replaced.
-    if (!PackageEntryName(source, i, &name) || zip_stat_index(sourceZip, i, ZIP_FL_ENC_RAW, &stat) != 0) continue;
+    if (name.empty() || zip_stat_index(sourceZip, i, ZIP_FL_ENC_RAW, &stat) != 0) continue;
     if (removals.count(name)) continue;
     auto edit = edits.find(name);
     if (edit != edits.end()) {
@@ -120,6 +122,14 @@ bool FillPackage(const PackageArchive& source, const PartEdits& edits, const Par
     if (replaced.count(name) == 0 && !AddEditedEntry(target, name, content)) return false;
   }
   return true;
+}
+
+bool FillPackage(const PackageArchive& source, const PartEdits& edits, const PartRemovals& removals, zip_t* target) {
+  std::vector<std::string> names(static_cast<size_t>(PackageEntryCount(source)));
+  for (uint64_t i = 0; i < names.size(); ++i) {
+    if (!PackageEntryName(source, i, &names[static_cast<size_t>(i)])) names[static_cast<size_t>(i)].clear();
+  }
+  return FillPackageFrom(source.data->zip, names, edits, removals, target);
 }
 
 // libzip writes the new archive through this source straight into the
@@ -373,4 +383,61 @@ bool RewritePackagePart(const std::string& packagePath, const std::string& entry
   PartEdits edits;
   edits[entryName] = content;
   return RewritePackage(packagePath, edits);
+}
+
+bool RewritePackageBytes(const std::string& bytes, const PartEdits& edits, const PartRemovals& removals,
+                         std::string* out) {
+  zip_error_t error;
+  zip_error_init(&error);
+  // The source reads the caller's bytes in place; they outlive the archive.
+  zip_source_t* input = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  if (!input) return false;
+  zip_t* source = zip_open_from_source(input, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  if (!source) {
+    zip_source_free(input);
+    zip_error_fini(&error);
+    return false;
+  }
+  // An empty archive is what libzip makes of no bytes at all: no package.
+  const zip_int64_t count = zip_get_num_entries(source, 0);
+  if (count <= 0) {
+    zip_discard(source);
+    zip_error_fini(&error);
+    return false;
+  }
+  std::vector<std::string> names(static_cast<size_t>(count));
+  for (size_t i = 0; i < names.size(); ++i) {
+    const char* name = zip_get_name(source, i, ZIP_FL_ENC_RAW);
+    if (name) names[i] = name;
+  }
+  // The new package grows in a buffer source kept alive past zip_close,
+  // which is where libzip leaves the finished archive.
+  zip_source_t* output = zip_source_buffer_create(nullptr, 0, 0, &error);
+  bool ok = output != nullptr;
+  zip_t* target = nullptr;
+  if (ok) {
+    zip_source_keep(output);
+    target = zip_open_from_source(output, ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ok = target != nullptr;
+  }
+  if (ok) {
+    ok = FillPackageFrom(source, names, edits, removals, target) && zip_close(target) == 0;
+    if (!ok) zip_discard(target);
+  }
+  if (ok) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    ok = zip_source_stat(output, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) && zip_source_open(output) == 0;
+    if (ok) {
+      std::string result(static_cast<size_t>(stat.size), '\0');
+      ok = zip_source_read(output, result.empty() ? nullptr : &result[0], stat.size) ==
+           static_cast<zip_int64_t>(stat.size);
+      zip_source_close(output);
+      if (ok) *out = std::move(result);
+    }
+  }
+  if (output) zip_source_free(output);
+  zip_discard(source);
+  zip_error_fini(&error);
+  return ok;
 }

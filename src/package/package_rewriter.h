@@ -44,6 +44,13 @@ using PartRemovals = std::set<std::string>;
 /// stored); the check then wants each of them gone as well.
 bool RewritePackage(const std::string& packagePath, const PartEdits& edits, const PartRemovals& removals);
 
+/// A package held in memory (an embedded document) written anew into `out`,
+/// with the same rules as RewritePackage: untouched entries copied as
+/// stored, edited ones deflated, removed ones left out. False, `out`
+/// untouched, when `bytes` is no readable package or the writing fails.
+bool RewritePackageBytes(const std::string& bytes, const PartEdits& edits, const PartRemovals& removals,
+                         std::string* out);
+
 /// RewritePackage with the single pair entryName to content.
 bool RewritePackagePart(const std::string& packagePath, const std::string& entryName, const std::string& content);
 

@@ -397,3 +397,39 @@ TEST(PackageRewriter, CopiesCorpusEntriesUnchanged) {
 }
 
 }  // namespace
+
+// An embedded package is written anew in memory by the same rules: edited
+// entries in their place, removed ones gone, every other entry exactly as
+// stored; what is no package is refused and `out` left as it was.
+TEST(PackageRewriter, RewritesAPackageHeldInMemory) {
+  TempDir dir;
+  const std::string source = dir.File("embedded.docx");
+  ASSERT_TRUE(WriteDocx(source, DocxWith({{"docProps/core.xml", CoreXml("<dc:creator>Jane</dc:creator>")},
+                                          {"docProps/custom.xml", "<Properties/>"},
+                                          {"word/settings.xml", SettingsXml("")}})));
+  const std::string bytes = ReadFileBytes(source);
+  const std::string core = CoreXml("");
+  std::string out;
+  ASSERT_TRUE(RewritePackageBytes(bytes, {{kCorePropertiesEntry, core}}, {"docProps/custom.xml"}, &out));
+  const std::string rewritten = dir.File("rewritten.docx");
+  ASSERT_TRUE(WriteFileBytes(rewritten, out));
+
+  std::vector<std::string> expected = ListEntries(source);
+  expected.erase(std::find(expected.begin(), expected.end(), "docProps/custom.xml"));
+  EXPECT_EQ(ListEntries(rewritten), expected);
+  EXPECT_EQ(Entry(rewritten, kCorePropertiesEntry), core);
+  std::vector<RawEntry> before = RawEntries(source), after = RawEntries(rewritten);
+  for (const RawEntry& entry : after) {
+    if (entry.name == kCorePropertiesEntry) continue;
+    const auto old =
+        std::find_if(before.begin(), before.end(), [&](const RawEntry& e) { return e.name == entry.name; });
+    ASSERT_NE(old, before.end()) << entry.name;
+    EXPECT_TRUE(entry == *old) << entry.name;
+  }
+
+  for (const std::string& damaged : {std::string(), std::string("PK\x03\x04", 4) + "damaged", bytes.substr(0, 40)}) {
+    std::string untouched = "before";
+    EXPECT_FALSE(RewritePackageBytes(damaged, {{kCorePropertiesEntry, core}}, {}, &untouched));
+    EXPECT_EQ(untouched, "before");
+  }
+}

@@ -82,6 +82,13 @@ bool IsXmlName(const std::string& name) {
   return false;
 }
 
+std::string PackageBytesOf(const std::string& path, const std::string& entry) {
+  for (const auto& [name, bytes] : PackageBytes(path)) {
+    if (name == entry) return bytes;
+  }
+  return "";
+}
+
 const PlantedForm kForms[] = {PlantedForm::kUsual, PlantedForm::kPsmdcpCore, PlantedForm::kOtherPrefixes,
                               PlantedForm::kUtf16};
 
@@ -143,21 +150,30 @@ TEST_P(PersonalDataExports, ScrubLeavesNoPlantedMetadataAndKeepsTheContent) {
     // The template keeps its file name; the kept content is counted.
     EXPECT_TRUE(Contains(texts, "Contract.dotm"));
     const std::string kept = scrubbed.report["kept"].dump();
-    for (const char* said : {"1 comment\"", "1 tracked deletion holding text", "2 links to a local path",
-                             "1 run of hidden text", "1 field naming", "1 embedded document"}) {
+    for (const char* said :
+         {"1 comment\"", "1 tracked deletion holding text", "2 links to a local path", "1 run of hidden text",
+          "1 field naming", "2 embedded documents (scrubbed themselves, one level deep)"}) {
       EXPECT_NE(kept.find(said), std::string::npos) << said << " not in " << kept;
     }
     EXPECT_EQ(kept.find("Title (free-form properties") == std::string::npos, (c.options & kScrubOptionProperties) != 0)
         << kept;
     // Every XML part still parses; every entry scrub had no reason to touch is byte-identical.
-    const std::set<std::string> mayChange = {
-        "[Content_Types].xml",    "_rels/.rels",
-        "docProps/core.xml",      "docProps/app.xml",
-        "word/document.xml",      "word/_rels/document.xml.rels",
-        "word/settings.xml",      "word/_rels/settings.xml.rels",
-        "word/comments.xml",      "word/commentsExtensible.xml",
-        "word/people.xml",        "word/media/image1.png",
-        "word/media/image2.jpeg", "package/services/metadata/core-properties/0a1b2c3d4e.psmdcp"};
+    const std::set<std::string> mayChange = {"[Content_Types].xml",
+                                             "_rels/.rels",
+                                             "docProps/core.xml",
+                                             "docProps/app.xml",
+                                             "word/document.xml",
+                                             "word/_rels/document.xml.rels",
+                                             "word/settings.xml",
+                                             "word/_rels/settings.xml.rels",
+                                             "word/comments.xml",
+                                             "word/commentsExtensible.xml",
+                                             "word/people.xml",
+                                             "word/media/image1.png",
+                                             "word/media/image2.jpeg",
+                                             "package/services/metadata/core-properties/0a1b2c3d4e.psmdcp",
+                                             "word/embeddings/PlantedEmbedded.docx",
+                                             "word/embeddings/PlantedEmbeddedSheet.xlsx"};
     std::set<std::string> present;
     for (const auto& [name, bytes] : PackageBytes(path_)) {
       present.insert(name);
@@ -168,6 +184,25 @@ TEST_P(PersonalDataExports, ScrubLeavesNoPlantedMetadataAndKeepsTheContent) {
       }
       if (!mayChange.count(name)) {
         EXPECT_EQ(bytes, original.at(name)) << name << " changed";
+      }
+    }
+    // The embedded packages still open, every XML part in them parses, and
+    // their parts scrub had no reason to touch are byte-identical.
+    for (const char* embedded : {"word/embeddings/PlantedEmbedded.docx", "word/embeddings/PlantedEmbeddedSheet.xlsx"}) {
+      SCOPED_TRACE(embedded);
+      const auto nested = ZipEntries(present.count(embedded) ? PackageBytesOf(path_, embedded) : "");
+      const auto nestedBefore = ZipEntries(original.at(embedded));
+      ASSERT_EQ(nested.size(), nestedBefore.size());
+      for (size_t i = 0; i < nested.size(); ++i) {
+        EXPECT_EQ(nested[i].first, nestedBefore[i].first);
+        if (IsXmlName(nested[i].first)) {
+          tinyxml2::XMLDocument xml;
+          EXPECT_EQ(xml.Parse(nested[i].second.c_str(), nested[i].second.size()), tinyxml2::XML_SUCCESS)
+              << nested[i].first;
+        }
+        if (nested[i].first.rfind("docProps/", 0) != 0) {
+          EXPECT_EQ(nested[i].second, nestedBefore[i].second) << nested[i].first << " changed";
+        }
       }
     }
     for (const char* removed :
@@ -256,6 +291,19 @@ TEST(PersonalDataScrub, RefusesWhatItCannotDoAndChangesNothing) {
        {{"word/header1.xml", "<w:hdr xmlns:w=\"x\"><w:commentReference w:id=\"0\"/><w:p"}},
        kScrubOptionComments,
        "comments cannot be removed"},
+      {"an embedded document that is no package",
+       {{"word/embeddings/Broken.docx", std::string("PK\x03\x04", 4) + "damaged"}},
+       0,
+       "word/embeddings/Broken.docx: the embedded document cannot be read"},
+      {"an embedded document with a part that is not XML",
+       {{"word/embeddings/BadPart.xlsx",
+         ZipBytes({{"_rels/.rels",
+                    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                    "relationships\"/>"},
+                   {"docProps/core.xml", "<cp:coreProperties xmlns:cp=\"x\"><dc:creator"}})}},
+       kScrubOptionDates,
+       "word/embeddings/BadPart.xlsx: docProps/core.xml"},
+      {"an embedded document without a byte", {{"word/embeddings/Empty.pptx", ""}}, 0, "word/embeddings/Empty.pptx"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -364,3 +412,65 @@ TEST(PersonalDataScrub, AFailureAtAnyStepLeavesTheDocumentAsItWas) {
 }
 
 }  // namespace
+
+// The walk goes one level into embedded Office documents: the values of an
+// embedded document are named by its entry, and a document embedded inside
+// that one is listed as kept, not opened.
+TEST(PersonalDataInventory, EmbeddedDocumentsAreWalkedOneLevelDeep) {
+  TempDir dir;
+  const std::string path = dir.File("outer.docx");
+  FixtureEntries outer = ZipEntries(PlantedEmbeddedDocument());
+  outer.emplace_back("word/embeddings/Inner.docx", PlantedEmbeddedWorkbook());
+  for (auto& [name, text] : outer) {
+    if (name == "word/document.xml")
+      text = DocumentXml(
+          "<w:p><w:ins w:id=\"1\" w:author=\"PlantedEmbeddedReviser\"><w:r><w:t>x</w:t></w:r></w:ins></w:p>");
+  }
+  ASSERT_TRUE(WriteDocx(path, DocxWith({{"word/embeddings/Outer.docx", ZipBytes(outer)}})));
+
+  const nlohmann::json inventory = Inspect(path);
+  ASSERT_TRUE(inventory.is_object());
+  std::set<std::string> people;
+  for (const auto& finding : inventory["groups"]["people in properties"])
+    people.insert(finding["part"].get<std::string>() + " = " + finding["value"].get<std::string>());
+  EXPECT_EQ(people.count("word/embeddings/Outer.docx: docProps/core.xml = creator: PlantedEmbeddedCreator"), 1u)
+      << inventory.dump();
+  EXPECT_EQ(inventory.dump().find("PlantedEmbeddedSheetCreator"), std::string::npos) << "two levels deep";
+  EXPECT_NE(inventory["groups"]["embedded documents"].dump().find("word/embeddings/Outer.docx: "
+                                                                  "word/embeddings/Inner.docx"),
+            std::string::npos)
+      << inventory.dump();
+
+  const Scrubbed scrubbed = Scrub(path, kScrubOptionDates);
+  ASSERT_EQ(scrubbed.result, ft_setsuccess) << scrubbed.report.dump();
+  const std::string kept = scrubbed.report["kept"].dump();
+  EXPECT_NE(kept.find("1 embedded document (scrubbed itself, one level deep)"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("word/embeddings/Outer.docx: 1 embedded document (its own properties are not scrubbed)"),
+            std::string::npos)
+      << kept;
+  // The scrub's renaming reaches the document's own parts only; the
+  // reviser inside stays and is said to.
+  EXPECT_NE(kept.find("word/embeddings/Outer.docx: 1 author name of changes or comments (not renamed inside an "
+                      "embedded document)"),
+            std::string::npos)
+      << kept;
+  const auto texts = PackageTexts(path);
+  EXPECT_TRUE(Contains(texts, "PlantedEmbeddedReviser"));
+  EXPECT_FALSE(Contains(texts, "PlantedEmbeddedCreator"));
+  EXPECT_FALSE(Contains(texts, "1990-09-08T07:06:05Z"));
+  // The inner document travels as it was.
+  bool innerKept = false;
+  for (const auto& [name, bytes] : texts) innerKept = innerKept || bytes == PlantedEmbeddedWorkbook();
+  EXPECT_TRUE(innerKept);
+}
+
+// The README tells a user that embedded documents are scrubbed, and how deep.
+TEST(PersonalDataScrub, TheReadmeSaysEmbeddedDocumentsAreScrubbedOneLevelDeep) {
+  const std::string readme = ReadFileBytes(std::string(QUILLET_SOURCE_DIR) + "/README.md");
+  if (readme.empty()) GTEST_SKIP() << "README.md cannot be read from this test's process";
+  const size_t start = readme.find("### Scrubbing personal data");
+  ASSERT_NE(start, std::string::npos);
+  const std::string section = readme.substr(start, readme.find("\n### ", start + 1) - start);
+  EXPECT_NE(section.find("embedded documents (Word, Excel and PowerPoint files"), std::string::npos);
+  EXPECT_NE(section.find("scrubbed too, one level deep"), std::string::npos);
+}

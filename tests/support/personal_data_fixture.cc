@@ -41,6 +41,12 @@ const char kHiddenText[] = "PlantedHiddenText";
 const char kFieldLink[] = "PlantedFieldLink";
 const char kFieldResult[] = "PlantedFieldResult";
 const char kEmbedded[] = "PlantedEmbedded";
+const char kEmbeddedCreator[] = "PlantedEmbeddedCreator";
+const char kEmbeddedModifier[] = "PlantedEmbeddedModifier";
+const char kEmbeddedCompany[] = "PlantedEmbeddedCompany";
+const char kEmbeddedDate[] = "1990-09-08T07:06:05Z";
+const char kEmbeddedSheetCreator[] = "PlantedEmbeddedSheetCreator";
+const char kEmbeddedSheet[] = "PlantedEmbeddedSheet";
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -165,6 +171,12 @@ const std::vector<PlantedValue>& PlantedValues() {
       {kFieldLink, "links", PlantedFate::kKept},
       {kFieldResult, "field results", PlantedFate::kKept},
       {kEmbedded, "embedded documents", PlantedFate::kKept},
+      {kEmbeddedSheet, "embedded documents", PlantedFate::kKept},
+      {kEmbeddedCreator, "people in properties", PlantedFate::kRemoved},
+      {kEmbeddedModifier, "people in properties", PlantedFate::kRemoved},
+      {kEmbeddedCompany, "people in properties", PlantedFate::kRemoved},
+      {kEmbeddedDate, "dates", PlantedFate::kRemovedWithDates},
+      {kEmbeddedSheetCreator, "people in properties", PlantedFate::kRemoved},
   };
   return values;
 }
@@ -181,6 +193,91 @@ const char* PlantedFormName(PlantedForm form) {
       return "utf16";
   }
   return "?";
+}
+
+namespace {
+
+// The package relationships and core properties every embedded package
+// below shares: what Word, Excel and PowerPoint write for their own files.
+FixtureEntries EmbeddedPackageEntries(const std::string& mainPart, const std::string& mainType, const std::string& core,
+                                      const std::string& app) {
+  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  FixtureEntries entries = {
+      {"[Content_Types].xml",
+       std::string(kDeclaration) +
+           "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+           "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+           "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+           "<Override PartName=\"/" +
+           mainPart + "\" ContentType=\"" + mainType + "\"/></Types>"},
+      {"_rels/.rels", std::string(kDeclaration) +
+                          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                          "<Relationship Id=\"rId1\" Type=\"" +
+                          rel + "officeDocument\" Target=\"" + mainPart +
+                          "\"/><Relationship Id=\"rId2\" "
+                          "Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/"
+                          "core-properties\" Target=\"docProps/core.xml\"/>"
+                          "<Relationship Id=\"rId3\" Type=\"" +
+                          rel + "extended-properties\" Target=\"docProps/app.xml\"/></Relationships>"},
+      {"docProps/core.xml", CoreXml(core)},
+      {"docProps/app.xml", AppXml(app)},
+  };
+  return entries;
+}
+
+}  // namespace
+
+std::string PlantedEmbeddedDocument() {
+  FixtureEntries entries = EmbeddedPackageEntries(
+      "word/document.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml",
+      std::string("<dc:creator>") + kEmbeddedCreator + "</dc:creator><cp:lastModifiedBy>" + kEmbeddedModifier +
+          "</cp:lastModifiedBy><dcterms:created xsi:type=\"dcterms:W3CDTF\">" + kEmbeddedDate + "</dcterms:created>",
+      std::string("<Company>") + kEmbeddedCompany + "</Company><Application>Microsoft Office Word</Application>");
+  entries.emplace_back("word/document.xml", DocumentXml("<w:p><w:r><w:t>Embedded body</w:t></w:r></w:p>"));
+  return ZipBytes(entries);
+}
+
+std::string PlantedEmbeddedWorkbook() {
+  FixtureEntries entries = EmbeddedPackageEntries(
+      "xl/workbook.xml", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml",
+      std::string("<dc:creator>") + kEmbeddedSheetCreator + "</dc:creator>",
+      "<Application>Microsoft Excel</Application>");
+  entries.emplace_back("xl/workbook.xml",
+                       std::string(kDeclaration) +
+                           "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                           "<sheets/></workbook>");
+  return ZipBytes(entries);
+}
+
+std::string ZipBytes(const FixtureEntries& entries) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* output = zip_source_buffer_create(nullptr, 0, 0, &error);
+  if (!output) return "";
+  zip_source_keep(output);
+  zip_t* archive = zip_open_from_source(output, ZIP_CREATE | ZIP_TRUNCATE, &error);
+  std::string bytes;
+  if (archive) {
+    bool ok = true;
+    for (const auto& [name, content] : entries) {
+      zip_source_t* data = zip_source_buffer(archive, content.data(), content.size(), 0);
+      ok = ok && data && zip_file_add(archive, name.c_str(), data, ZIP_FL_ENC_RAW) >= 0;
+    }
+    if (ok && zip_close(archive) == 0) {
+      zip_stat_t stat;
+      zip_stat_init(&stat);
+      if (zip_source_stat(output, &stat) == 0 && zip_source_open(output) == 0) {
+        bytes.resize(static_cast<size_t>(stat.size));
+        if (zip_source_read(output, &bytes[0], stat.size) != static_cast<zip_int64_t>(stat.size)) bytes.clear();
+        zip_source_close(output);
+      }
+    } else {
+      zip_discard(archive);
+    }
+  }
+  zip_source_free(output);
+  zip_error_fini(&error);
+  return bytes;
 }
 
 FixtureEntries PlantedPersonalDataEntries(PlantedForm form) {
@@ -319,6 +416,9 @@ FixtureEntries PlantedPersonalDataEntries(PlantedForm form) {
       "<Relationship Id=\"rId8\" Type=\"" +
       rel + "package\" Target=\"embeddings/" + std::string(kEmbedded) +
       ".docx\"/>"
+      "<Relationship Id=\"rId10\" Type=\"" +
+      rel + "package\" Target=\"embeddings/" + std::string(kEmbeddedSheet) +
+      ".xlsx\"/>"
       "<Relationship Id=\"rId9\" Type=\"" +
       rel + "hyperlink\" Target=\"file:///C:/Users/" + kLocalLink +
       "/doc.docx\" TargetMode=\"External\"/></Relationships>";
@@ -383,18 +483,18 @@ FixtureEntries PlantedPersonalDataEntries(PlantedForm form) {
       {"word/people.xml", part(people, false)},
       {"word/media/image1.png", PlantedPng()},
       {"word/media/image2.jpeg", PlantedJpeg()},
-      {"word/embeddings/" + std::string(kEmbedded) + ".docx", std::string("PK\x03\x04", 4) + kEmbedded},
+      {"word/embeddings/" + std::string(kEmbedded) + ".docx", PlantedEmbeddedDocument()},
+      {"word/embeddings/" + std::string(kEmbeddedSheet) + ".xlsx", PlantedEmbeddedWorkbook()},
       {"customXml/item1.xml", customXml},
       {"customXml/itemProps1.xml", customXmlProps},
       {"customXml/_rels/item1.xml.rels", customXmlRels},
   };
 }
 
-std::vector<std::pair<std::string, std::string>> PackageBytes(const std::string& path) {
+namespace {
+
+std::vector<std::pair<std::string, std::string>> ArchiveEntries(zip_t* archive) {
   std::vector<std::pair<std::string, std::string>> entries;
-  int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
-  if (!archive) return entries;
   for (zip_int64_t i = 0, count = zip_get_num_entries(archive, 0); i < count; ++i) {
     const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
     zip_stat_t stat;
@@ -409,12 +509,43 @@ std::vector<std::pair<std::string, std::string>> PackageBytes(const std::string&
     if (got >= 0) bytes.resize(static_cast<size_t>(got));
     entries.emplace_back(name, bytes);
   }
+  return entries;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> PackageBytes(const std::string& path) {
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  if (!archive) return {};
+  auto entries = ArchiveEntries(archive);
   zip_close(archive);
+  return entries;
+}
+
+std::vector<std::pair<std::string, std::string>> ZipEntries(const std::string& bytes) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+  zip_error_fini(&error);
+  if (!archive) {
+    if (source) zip_source_free(source);
+    return {};
+  }
+  auto entries = ArchiveEntries(archive);
+  zip_discard(archive);
   return entries;
 }
 
 std::vector<std::pair<std::string, std::string>> PackageTexts(const std::string& path) {
   std::vector<std::pair<std::string, std::string>> entries = PackageBytes(path);
+  // The entries of an embedded package follow it, named "outer: inner".
+  for (size_t i = 0, count = entries.size(); i < count; ++i) {
+    if (entries[i].second.compare(0, 4, "PK\x03\x04", 4) != 0) continue;
+    for (auto& [name, bytes] : ZipEntries(entries[i].second))
+      entries.emplace_back(entries[i].first + ": " + name, bytes);
+  }
   for (auto& [name, bytes] : entries) {
     if (bytes.size() < 2 || !((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '<' && bytes[1] == '\0')))
       continue;

@@ -39,12 +39,27 @@ const std::vector<PlantedValue>& PlantedValues();
 /// The planted package's entries in the given form.
 FixtureEntries PlantedPersonalDataEntries(PlantedForm form);
 
+/// The .docx the planted package embeds: creator, last modified by,
+/// company and a created date of its own.
+std::string PlantedEmbeddedDocument();
+
+/// The .xlsx the planted package embeds, with a creator of its own.
+std::string PlantedEmbeddedWorkbook();
+
+/// A ZIP package of the entries, as bytes ("" on failure).
+std::string ZipBytes(const FixtureEntries& entries);
+
 /// The readable name of a form, for test names.
 const char* PlantedFormName(PlantedForm form);
 
 /// Every entry of a package as text: UTF-16 parts turned into UTF-8, so that
-/// a search finds a value whatever the encoding of the part that holds it.
+/// a search finds a value whatever the encoding of the part that holds it;
+/// the entries of each embedded package follow, named "outer: inner".
 std::vector<std::pair<std::string, std::string>> PackageTexts(const std::string& path);
 
 /// The entries of the package and their stored bytes.
 std::vector<std::pair<std::string, std::string>> PackageBytes(const std::string& path);
+
+/// The entries of a ZIP package held in memory and their bytes (none when it
+/// cannot be opened).
+std::vector<std::pair<std::string, std::string>> ZipEntries(const std::string& bytes);

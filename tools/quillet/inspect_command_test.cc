@@ -72,8 +72,10 @@ TEST_F(PersonalDataCommands, ScrubLeavesNothingButWhatItSaysItKept) {
       if (dates) arguments.push_back("--dates");
       CliResult result = RunCli(arguments);
       ASSERT_EQ(result.exitCode, 0) << result.err;
-      EXPECT_NE(result.out.find("kept: 1 comment, 1 tracked deletion holding text, 1 run of hidden text, 2 links to a "
-                                "local path, 1 field naming the author or the file, 1 embedded document"),
+      EXPECT_NE(result.out.find(
+                    "kept: 1 comment, 1 tracked deletion holding text, 1 run of hidden text, 2 links to a "
+                    "local path, 1 field naming the author or the file, 2 embedded documents (scrubbed themselves, one "
+                    "level deep)"),
                 std::string::npos)
           << result.out;
       EXPECT_NE(result.out.find("Title (free-form properties"), std::string::npos) << result.out;
