@@ -38,8 +38,11 @@ TEST_F(PersonalDataCommands, InspectListsEveryPlantedValueAndNothingOnACleanDocu
   ASSERT_EQ(result.exitCode, 0) << result.err;
   const std::vector<nlohmann::json> objects = JsonLines(result.out);
   ASSERT_EQ(objects.size(), 2u) << result.out;
-  const nlohmann::json& cleanObject = objects[0]["file"] == clean ? objects[0] : objects[1];
-  const nlohmann::json& plantedObject = objects[0]["file"] == clean ? objects[1] : objects[0];
+  // Known by name: a folder walk joins names with the system's separator.
+  const std::string first = objects[0]["file"];
+  const bool cleanFirst = first.size() >= 10 && first.compare(first.size() - 10, 10, "clean.docx") == 0;
+  const nlohmann::json& cleanObject = cleanFirst ? objects[0] : objects[1];
+  const nlohmann::json& plantedObject = cleanFirst ? objects[1] : objects[0];
   EXPECT_EQ(cleanObject["clean"], true) << cleanObject.dump();
   EXPECT_EQ(plantedObject["clean"], false);
   const std::string dump = plantedObject["groups"].dump();

@@ -541,7 +541,8 @@ TEST_F(QuilletCliTest, TakesFieldsByNameNumberAndExiftoolName) {
   const std::string path = dir_.File("a.docx");
   ASSERT_TRUE(WriteDocx(path, ReportDocument()));
   for (const char* name : {"Author", "author", "2", "Creator", "creator"}) {
-    CliResult result = RunCli({"show", "--csv", "--field", name, path});
+    // The CSV's own line ends, as written.
+    CliResult result = RunCli({"show", "--csv", "--field", name, path}, "", u"", {"", {}, true});
     EXPECT_EQ(result.exitCode, 0) << name << result.err;
     EXPECT_EQ(result.out, "file,Author\r\n" + path + ",Ann\r\n") << name;
   }
