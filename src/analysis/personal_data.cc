@@ -551,9 +551,10 @@ bool WalkXmlPart(Walk* walk, const std::string& name, const std::string& text, b
 
         // Attributes, on whatever element they stand.
         for (const XmlAttribute& attribute : attributes) {
+          // The local name is a view into this name: it must outlive the comparisons below.
+          const std::string attributeName = Slice(text, attribute.nameStart, attribute.nameEnd);
           std::string_view attributeLocal;
-          const XmlNamespace attributeSpace =
-              AttributeNamespace(scopes, Slice(text, attribute.nameStart, attribute.nameEnd), &attributeLocal);
+          const XmlNamespace attributeSpace = AttributeNamespace(scopes, attributeName, &attributeLocal);
           const std::string value = AttributeValue(text, attribute);
           if (attributeSpace == NS::kWordprocessing && attributeLocal == "initials") {
             walk->Found(kAuthors, name, "initials: " + value);
