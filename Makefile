@@ -15,20 +15,22 @@ linux win64 win32 asan tsan: deps
 	cmake --build --preset $@
 
 # Builds all three targets and runs every check (scripts/run-checks, which
-# runs each preset's tests while the next preset builds):
+# builds the presets one after another and runs each one's tests beside the
+# builds that follow):
 #   linux   the whole suite (in two processes on two cores), the layer
 #           checks, exports, install
 #   win64   the whole suite under wine64, exports and imports
 #   asan    the whole suite under ASan + UBSan, and every fuzz seed replayed
 #           once through each fuzz target
-#   win32   the DLL's exports, imports and stdcall returns; the suite only
-#           where the kernel starts i386 programs (decided when configuring)
 #   tsan    the concurrency tests (QUILLET_CONCURRENCY_TESTS in
 #           CMakeLists.txt) under ThreadSanitizer
+#   win32   the DLL's exports, imports and stdcall returns; the suite (and
+#           quillet, which only the suite runs) only where the kernel starts
+#           i386 programs (decided when configuring)
 # Fuzzing proper is `make fuzz`. The Windows runs get a virtual display of
 # their own for the dialog tests. Each stage (the dependencies first) prints
 # how long it took, and the last line sums them up.
-CHECK_PRESETS ?= linux win64 asan win32 tsan
+CHECK_PRESETS ?= linux win64 asan tsan win32
 check:
 	@scripts/run-checks $(CHECK_PRESETS)
 
