@@ -1,13 +1,12 @@
 #include "document_generator.h"
 
-#include <zip.h>
-
-#include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "support/docx_fixture.h"
 
 namespace {
 
@@ -359,41 +358,15 @@ const char kDocumentRelationships[] =
     "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer\" "
     "Target=\"footer1.xml\"/></Relationships>";
 
-bool AddEntry(zip_t* zip, const std::string& name, const std::string& content, bool stored = false) {
-  zip_source_t* source = zip_source_buffer(zip, content.data(), content.size(), 0);
-  if (!source) return false;
-  zip_int64_t index = zip_file_add(zip, name.c_str(), source, ZIP_FL_ENC_UTF_8);
-  if (index < 0) {
-    zip_source_free(source);
-    return false;
-  }
-  return zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) ==
-         0;
-}
-
-using Entries = std::vector<std::pair<std::string, std::string>>;
+using Entries = FixtureEntries;
 
 // Writes the entries (the names in `stored` without compression) under a
 // temporary name first, so that an interrupted run leaves no half-written
 // document that a later run would take as finished.
-bool WritePackage(const std::string& path, const Entries& entries, const std::vector<std::string>& stored = {}) {
+bool WritePackage(const std::string& path, const Entries& entries, const std::set<std::string>& stored = {}) {
   const std::string partial = path + ".partial";
   RemoveFile(partial);
-  int error = 0;
-  zip_t* zip = zip_open(partial.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  if (!zip) return false;
-  for (const auto& [name, content] : entries) {
-    const bool store = std::find(stored.begin(), stored.end(), name) != stored.end();
-    if (!AddEntry(zip, name, content, store)) {
-      zip_discard(zip);
-      return false;
-    }
-  }
-  if (zip_close(zip) != 0) {
-    zip_discard(zip);
-    return false;
-  }
-  return ReplaceFileWith(partial, path);
+  return WriteDocx(partial, entries, stored) && ReplaceFileWith(partial, path);
 }
 
 // Bytes that do not compress, as a photograph's.
@@ -487,7 +460,7 @@ bool EnsureProducerDocuments(const std::string& folder, int count, std::vector<s
         {"word/header1.xml", HeaderFooter(w, "w:hdr")},
         {"word/footer1.xml", HeaderFooter(w, "w:ftr")},
     };
-    std::vector<std::string> stored;
+    std::set<std::string> stored;
     if (kind == 0) {
       // Many parts: a header and footer per section, custom XML, pictures.
       for (int part = 2; part < 30; ++part) {
@@ -499,7 +472,7 @@ bool EnsureProducerDocuments(const std::string& folder, int count, std::vector<s
     }
     if (kind == 3) {
       // A producer that stores its parts without compressing them.
-      for (const auto& entry : entries) stored.push_back(entry.first);
+      for (const auto& entry : entries) stored.insert(entry.first);
     }
     // Properties last, as most producers write them.
     entries.push_back({"docProps/core.xml", CorePart(budget)});

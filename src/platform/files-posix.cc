@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/file_faults.h"
+#include "platform/native_file_steps.h"
 #include "platform/platform.h"
 #include "platform/regular_file-posix.h"
 
@@ -186,8 +186,7 @@ bool FileExists(const std::string& path) {
   return GetFileStatus(path, &status) && status.isRegular;
 }
 
-FILE* OpenFileForReading(const std::string& path) {
-  if (FileStepFails(FileStep::kOpenForReading)) return nullptr;
+FILE* native::OpenFileForReading(const std::string& path) {
   int fd = OpenRegularFile(path, O_RDONLY);
   if (fd < 0) return nullptr;
   FILE* file = fdopen(fd, "rb");
@@ -195,9 +194,7 @@ FILE* OpenFileForReading(const std::string& path) {
   return file;
 }
 
-CreateResult CreateFileExclusively(const std::string& path, uint32_t permissions, FILE** file) {
-  *file = nullptr;
-  if (FileStepFails(FileStep::kCreate)) return CreateResult::kFailed;
+CreateResult native::CreateFileExclusively(const std::string& path, uint32_t permissions, FILE** file) {
   mode_t mode = permissions ? static_cast<mode_t>(permissions & 07777) : 0600;
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return errno == EEXIST ? CreateResult::kExists : CreateResult::kFailed;
@@ -211,13 +208,11 @@ CreateResult CreateFileExclusively(const std::string& path, uint32_t permissions
   return CreateResult::kCreated;
 }
 
-bool WriteFileBytes(FILE* file, const void* data, size_t size) {
-  if (FileStepFails(FileStep::kWrite)) return false;
+bool native::WriteFileBytes(FILE* file, const void* data, size_t size) {
   return size == 0 || fwrite(data, 1, size, file) == size;
 }
 
-bool SeekFile(FILE* file, int64_t offset, int whence) {
-  if (FileStepFails(FileStep::kSeek)) return false;
+bool native::SeekFile(FILE* file, int64_t offset, int whence) {
   return fseeko(file, static_cast<off_t>(offset), whence) == 0;
 }
 
@@ -228,19 +223,11 @@ bool TellFile(FILE* file, uint64_t* offset) {
   return true;
 }
 
-bool FlushFileToDisk(FILE* file) {
-  if (FileStepFails(FileStep::kFlush)) return false;
-  return fflush(file) == 0 && fsync(fileno(file)) == 0;
-}
+bool native::FlushFileToDisk(FILE* file) { return fflush(file) == 0 && fsync(fileno(file)) == 0; }
 
-bool CloseFile(FILE* file) {
-  if (!file) return false;
-  bool failing = FileStepFails(FileStep::kClose);
-  return fclose(file) == 0 && !failing;
-}
+bool native::CloseFile(FILE* file) { return fclose(file) == 0; }
 
-bool ReplaceFileWith(const std::string& from, const std::string& to) {
-  if (FileStepFails(FileStep::kReplace)) return false;
+bool native::ReplaceFileWith(const std::string& from, const std::string& to) {
   struct stat st;
   if (stat(to.c_str(), &st) == 0 && IsReadOnly(st, to)) return false;
   return rename(from.c_str(), to.c_str()) == 0;
@@ -287,9 +274,7 @@ bool CopyOwnerAndAttributes(const std::string& original, FILE* copy) {
   return ok;
 }
 
-bool GetFileIdentity(const std::string& path, FileIdentityRecord* identity) {
-  *identity = FileIdentityRecord();
-  if (FileStepFails(FileStep::kIdentify)) return false;
+bool native::GetFileIdentity(const std::string& path, FileIdentityRecord* identity) {
   struct stat st;
   if (path.empty() || stat(path.c_str(), &st) != 0) return false;
   identity->volume = static_cast<uint64_t>(st.st_dev);
@@ -300,8 +285,7 @@ bool GetFileIdentity(const std::string& path, FileIdentityRecord* identity) {
   return true;
 }
 
-FILE* OpenFileForUpdating(const std::string& path) {
-  if (FileStepFails(FileStep::kOpenForUpdate)) return nullptr;
+FILE* native::OpenFileForUpdating(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || IsReadOnly(st, path)) return nullptr;
   int fd = OpenRegularFile(path, O_RDWR);
@@ -311,20 +295,16 @@ FILE* OpenFileForUpdating(const std::string& path) {
   return file;
 }
 
-bool OverwriteFileBytes(FILE* file, const void* data, size_t size) {
-  if (FileStepFails(FileStep::kOverwrite)) return false;
+bool native::OverwriteFileBytes(FILE* file, const void* data, size_t size) {
   return size == 0 || fwrite(data, 1, size, file) == size;
 }
 
-bool TruncateFile(FILE* file, uint64_t size) {
-  if (FileStepFails(FileStep::kTruncate)) return false;
+bool native::TruncateFile(FILE* file, uint64_t size) {
   if (size > static_cast<uint64_t>(INT64_MAX) || fflush(file) != 0) return false;
   return ftruncate(fileno(file), static_cast<off_t>(size)) == 0;
 }
 
-LockAttempt TryLockFile(const std::string& path, FileLock** lock) {
-  *lock = nullptr;
-  if (FileStepFails(FileStep::kLock)) return LockAttempt::kFailed;
+LockAttempt native::TryLockFile(const std::string& path, FileLock** lock) {
   int fd = OpenRegularFile(path, O_RDONLY);
   if (fd < 0) return errno == ENOENT ? LockAttempt::kMissing : LockAttempt::kFailed;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "platform/file_faults.h"
+#include "platform/native_file_steps.h"
 #include "platform/platform.h"
 #include "platform/wide_path-win32.h"
 
@@ -95,8 +95,7 @@ bool FileExists(const std::string& path) {
   return GetFileStatus(path, &status) && status.isRegular;
 }
 
-FILE* OpenFileForReading(const std::string& path) {
-  if (FileStepFails(FileStep::kOpenForReading)) return nullptr;
+FILE* native::OpenFileForReading(const std::string& path) {
   std::wstring wide;
   if (path.empty() || !ToWide(path, &wide)) return nullptr;
   // Others may keep reading; a writer that holds the file exclusively makes
@@ -111,9 +110,7 @@ FILE* OpenFileForReading(const std::string& path) {
   return WrapHandle(handle, _O_RDONLY | _O_BINARY, "rb");
 }
 
-CreateResult CreateFileExclusively(const std::string& path, uint32_t permissions, FILE** file) {
-  *file = nullptr;
-  if (FileStepFails(FileStep::kCreate)) return CreateResult::kFailed;
+CreateResult native::CreateFileExclusively(const std::string& path, uint32_t permissions, FILE** file) {
   std::wstring wide;
   if (!ToWide(path, &wide)) return CreateResult::kFailed;
   // CREATE_NEW never opens an existing file, and fails on a link as on any
@@ -131,15 +128,11 @@ CreateResult CreateFileExclusively(const std::string& path, uint32_t permissions
   return CreateResult::kCreated;
 }
 
-bool WriteFileBytes(FILE* file, const void* data, size_t size) {
-  if (FileStepFails(FileStep::kWrite)) return false;
+bool native::WriteFileBytes(FILE* file, const void* data, size_t size) {
   return size == 0 || fwrite(data, 1, size, file) == size;
 }
 
-bool SeekFile(FILE* file, int64_t offset, int whence) {
-  if (FileStepFails(FileStep::kSeek)) return false;
-  return _fseeki64(file, offset, whence) == 0;
-}
+bool native::SeekFile(FILE* file, int64_t offset, int whence) { return _fseeki64(file, offset, whence) == 0; }
 
 bool TellFile(FILE* file, uint64_t* offset) {
   auto position = _ftelli64(file);
@@ -148,21 +141,15 @@ bool TellFile(FILE* file, uint64_t* offset) {
   return true;
 }
 
-bool FlushFileToDisk(FILE* file) {
-  if (FileStepFails(FileStep::kFlush)) return false;
+bool native::FlushFileToDisk(FILE* file) {
   if (fflush(file) != 0) return false;
   HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
   return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle);
 }
 
-bool CloseFile(FILE* file) {
-  if (!file) return false;
-  bool failing = FileStepFails(FileStep::kClose);
-  return fclose(file) == 0 && !failing;
-}
+bool native::CloseFile(FILE* file) { return fclose(file) == 0; }
 
-bool ReplaceFileWith(const std::string& from, const std::string& to) {
-  if (FileStepFails(FileStep::kReplace)) return false;
+bool native::ReplaceFileWith(const std::string& from, const std::string& to) {
   std::wstring wideFrom, wideTo;
   if (!ToWide(from, &wideFrom) || !ToWide(to, &wideTo)) return false;
   // Windows refuses to replace a read-only file; some implementations of the
@@ -228,9 +215,7 @@ bool GetFileLinkCount(const std::string& path, uint32_t* links) {
 
 bool CopyOwnerAndAttributes(const std::string&, FILE*) { return true; }
 
-bool GetFileIdentity(const std::string& path, FileIdentityRecord* identity) {
-  *identity = FileIdentityRecord();
-  if (FileStepFails(FileStep::kIdentify)) return false;
+bool native::GetFileIdentity(const std::string& path, FileIdentityRecord* identity) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!QueryFileInformation(path, &info)) return false;
   identity->volume = info.dwVolumeSerialNumber;
@@ -243,8 +228,7 @@ bool GetFileIdentity(const std::string& path, FileIdentityRecord* identity) {
   return true;
 }
 
-FILE* OpenFileForUpdating(const std::string& path) {
-  if (FileStepFails(FileStep::kOpenForUpdate)) return nullptr;
+FILE* native::OpenFileForUpdating(const std::string& path) {
   std::wstring wide;
   if (path.empty() || !ToWide(path, &wide) || IsReadOnly(wide)) return nullptr;
   HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
@@ -257,20 +241,16 @@ FILE* OpenFileForUpdating(const std::string& path) {
   return WrapHandle(handle, _O_RDWR | _O_BINARY, "r+b");
 }
 
-bool OverwriteFileBytes(FILE* file, const void* data, size_t size) {
-  if (FileStepFails(FileStep::kOverwrite)) return false;
+bool native::OverwriteFileBytes(FILE* file, const void* data, size_t size) {
   return size == 0 || fwrite(data, 1, size, file) == size;
 }
 
-bool TruncateFile(FILE* file, uint64_t size) {
-  if (FileStepFails(FileStep::kTruncate)) return false;
+bool native::TruncateFile(FILE* file, uint64_t size) {
   if (size > static_cast<uint64_t>(INT64_MAX) || fflush(file) != 0) return false;
   return _chsize_s(_fileno(file), static_cast<__int64>(size)) == 0;
 }
 
-LockAttempt TryLockFile(const std::string& path, FileLock** lock) {
-  *lock = nullptr;
-  if (FileStepFails(FileStep::kLock)) return LockAttempt::kFailed;
+LockAttempt native::TryLockFile(const std::string& path, FileLock** lock) {
   std::wstring wide;
   if (path.empty() || !ToWide(path, &wide)) return LockAttempt::kFailed;
   // Full sharing: the editor's own reads, its in-place writes and its

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "platform/file_faults.h"
+#include "platform/native_file_steps.h"
 #include "platform/platform.h"
 #include "platform/positioned_read_tally.h"
 
@@ -13,8 +13,7 @@ struct PositionedFile {
   int fd = -1;
 };
 
-PositionedFile* OpenFileForPositionedReading(const std::string& path, PositionedFileStamp* stamp) {
-  if (FileStepFails(FileStep::kOpenForReading)) return nullptr;
+PositionedFile* native::OpenFileForPositionedReading(const std::string& path, PositionedFileStamp* stamp) {
   // As OpenRegularFile opens, but O_NONBLOCK stays: positioned reads of a
   // regular file never wait on it, and switching it off costs two system
   // calls per document for nothing. The one fstat gives the type and stamp.
@@ -35,8 +34,7 @@ PositionedFile* OpenFileForPositionedReading(const std::string& path, Positioned
   return new PositionedFile{fd};
 }
 
-bool ReadFileAt(PositionedFile* file, uint64_t offset, void* data, size_t size) {
-  if (!file || FileStepFails(FileStep::kReadAt)) return false;
+bool native::ReadFileAt(PositionedFile* file, uint64_t offset, void* data, size_t size) {
   if (offset > static_cast<uint64_t>(INT64_MAX) - size) return false;
   auto* at = static_cast<char*>(data);
   size_t got = 0;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/file_faults.h"
+#include "platform/native_file_steps.h"
 #include "platform/platform.h"
 #include "platform/positioned_read_tally.h"
 #include "platform/wide_path-win32.h"
@@ -11,8 +11,7 @@ struct PositionedFile {
   HANDLE handle = INVALID_HANDLE_VALUE;
 };
 
-PositionedFile* OpenFileForPositionedReading(const std::string& path, PositionedFileStamp* stamp) {
-  if (FileStepFails(FileStep::kOpenForReading)) return nullptr;
+PositionedFile* native::OpenFileForPositionedReading(const std::string& path, PositionedFileStamp* stamp) {
   std::wstring wide;
   if (path.empty() || !ToWide(path, &wide)) return nullptr;
   // Shared as OpenFileForReading shares it; random access, since the reads
@@ -38,8 +37,7 @@ PositionedFile* OpenFileForPositionedReading(const std::string& path, Positioned
   return new PositionedFile{handle};
 }
 
-bool ReadFileAt(PositionedFile* file, uint64_t offset, void* data, size_t size) {
-  if (!file || FileStepFails(FileStep::kReadAt)) return false;
+bool native::ReadFileAt(PositionedFile* file, uint64_t offset, void* data, size_t size) {
   auto* at = static_cast<char*>(data);
   size_t got = 0;
   while (got < size) {

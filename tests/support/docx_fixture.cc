@@ -14,7 +14,10 @@
 
 namespace fs = std::filesystem;
 
-bool WriteDocx(const std::string& path, const FixtureEntries& entries) {
+namespace {
+
+// With no `stored` list libzip chooses each entry's method.
+bool WritePackage(const std::string& path, const FixtureEntries& entries, const std::set<std::string>* stored) {
   std::remove(path.c_str());
   int error = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
@@ -31,8 +34,21 @@ bool WriteDocx(const std::string& path, const FixtureEntries& entries) {
       zip_discard(archive);
       return false;
     }
+    if (stored && zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
+                                           stored->count(name) ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) != 0) {
+      zip_discard(archive);
+      return false;
+    }
   }
   return zip_close(archive) == 0;
+}
+
+}  // namespace
+
+bool WriteDocx(const std::string& path, const FixtureEntries& entries) { return WritePackage(path, entries, nullptr); }
+
+bool WriteDocx(const std::string& path, const FixtureEntries& entries, const std::set<std::string>& stored) {
+  return WritePackage(path, entries, &stored);
 }
 
 FixtureEntries MinimalDocxEntries(const std::string& bodyText) {

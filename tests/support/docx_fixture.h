@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,8 +10,14 @@
 /// Entries in the order they are written to the archive.
 using FixtureEntries = std::vector<std::pair<std::string, std::string>>;
 
-/// Writes a ZIP package with the entries (deflated) to path; false on failure.
+/// Writes a ZIP package with the entries (deflated; one that deflating
+/// would enlarge is stored) to path; false on failure.
 bool WriteDocx(const std::string& path, const FixtureEntries& entries);
+
+/// Writes a ZIP package as a producer chooses: the entries named in
+/// `stored` without compression, every other one deflated, even where that
+/// enlarges it. False on failure.
+bool WriteDocx(const std::string& path, const FixtureEntries& entries, const std::set<std::string>& stored);
 
 /// The minimal entries of a valid Word package: content types, relationships
 /// and a main document with one paragraph of `bodyText`.
