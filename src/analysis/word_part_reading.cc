@@ -140,8 +140,15 @@ bool OnElementStart(void* context, const XmlStartTag& tag) {
   PartReading* r = static_cast<PartReading*>(context);
   if (r->stop && r->stop->load(std::memory_order_relaxed)) return false;
   if (r->kindPending) ResolvePendingKind(r, &tag);
-  // The local name first: only a name of the vocabulary has its prefix resolved.
-  const char* colon = static_cast<const char*>(std::memchr(tag.name, ':', tag.nameLength));
+  // The local name first: only a name of the vocabulary has its prefix
+  // resolved. Names are a few bytes long: a plain loop finds the colon.
+  const char* colon = nullptr;
+  for (const char* c = tag.name; c < tag.name + tag.nameLength; ++c) {
+    if (*c == ':') {
+      colon = c;
+      break;
+    }
+  }
   const char* local = colon ? colon + 1 : tag.name;
   const size_t localLength = tag.nameLength - static_cast<size_t>(local - tag.name);
   unsigned roles = RevisionRolesOfLocalName(local, localLength);
