@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -60,7 +61,49 @@ DocumentCache& Cache() {
 }
 
 std::atomic<uint64_t> loadCount{0};
+
+bool FindWalkedEntry(const std::vector<WalkedPart>& walked, uint64_t entry) {
+  for (const WalkedPart& part : walked) {
+    if (part.entry == entry) return true;
+  }
+  return false;
+}
 std::atomic<void (*)(const std::string&)> loadHook{nullptr};
+
+// The comments and settings parts, which the word-part walk reads too: their
+// stored bytes are read once, what they give the walk is kept with the
+// record, and then they are normalised for the load's own reading.
+void ReadPartsForWalk(const PackageArchive& archive, const PackagePartNames& names, std::vector<WalkedPart>* walked,
+                      DocumentParts* parts) {
+  const struct {
+    const std::string& entry;
+    const char* kind;
+    std::string* text;
+  } reads[] = {
+      {names.comments, kCommentsEntry, &parts->commentsXml},
+      {names.settings, kSettingsEntry, &parts->settingsXml},
+  };
+  // The main document is the walk's own: it reads its hidden text too.
+  const int64_t mainDocument =
+      names.mainDocument.empty() ? -1 : LocatePackageEntry(archive, names.mainDocument.c_str());
+  for (const auto& read : reads) {
+    read.text->clear();
+    const int64_t index = read.entry.empty() ? -1 : LocatePackageEntry(archive, read.entry.c_str());
+    std::string bytes;
+    if (index < 0 || !ExtractPackageEntry(archive, static_cast<uint64_t>(index), &bytes)) continue;
+    try {
+      std::string stored;
+      if (index != mainDocument && PackageEntryName(archive, static_cast<uint64_t>(index), &stored) &&
+          IsWalkedPartName(names, stored) && !FindWalkedEntry(*walked, static_cast<uint64_t>(index))) {
+        walked->push_back(ReadWalkedPart(static_cast<uint64_t>(index), bytes));
+      }
+      NormalizePartText(read.kind, &bytes);
+    } catch (const std::bad_alloc&) {
+      continue;
+    }
+    read.text->swap(bytes);
+  }
+}
 
 // Reads the record of path. No lock is held: the package read is the slow
 // part of a request and loads of different documents run side by side.
@@ -92,12 +135,11 @@ DocumentInfo ReadRecord(const std::string& path, uint64_t generation, std::share
     } reads[] = {
         {names.coreProperties, kCorePropertiesEntry, &parts.coreXml},
         {names.extendedProperties, kAppPropertiesEntry, &parts.appXml},
-        {names.comments, kCommentsEntry, &parts.commentsXml},
-        {names.settings, kSettingsEntry, &parts.settingsXml},
     };
     for (const auto& read : reads) {
       if (!ReadArchivePartTextAs(archive, read.entry, read.kind, read.text)) read.text->clear();
     }
+    ReadPartsForWalk(archive, names, &record.walkedParts, &parts);
   }
   ParseDocumentInfo(parts, &record);
   record.path = path;

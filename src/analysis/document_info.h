@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "package/package_relationships.h"
 
@@ -33,6 +34,14 @@ struct RevisionData {
   bool hasTrackedChanges = false;
   std::set<std::string> authors;
   RevisionStatistics statistics;
+};
+
+/// What one word part gives the word-part walk, read by the load, which
+/// inflated the part anyway (the settings and comments), so that the walk
+/// does not inflate it again. `entry` is its index in the directory the load read.
+struct WalkedPart {
+  uint64_t entry = 0;
+  RevisionData revisions;
 };
 
 struct DocumentInfo {
@@ -76,6 +85,9 @@ struct DocumentInfo {
   /// that the word-part walk finds the main document and its parts without
   /// reading the relationships again.
   PackagePartNames partNames;
+
+  /// The word parts the load read for the walk, valid with the directory it kept.
+  std::vector<WalkedPart> walkedParts;
 
   /// Which load of the cache this record came from; a revision walk is kept
   /// only for the load it started from.

@@ -154,22 +154,34 @@ bool IsRelatedXmlPart(const PackagePartNames& names, const std::string& name) {
   return std::find(names.documentParts.begin(), names.documentParts.end(), name) != names.documentParts.end();
 }
 
+// The part of `walked` for entry i, or null.
+const WalkedPart* FindWalked(const std::vector<WalkedPart>* walked, uint64_t i) {
+  if (!walked) return nullptr;
+  for (const WalkedPart& part : *walked) {
+    if (part.entry == i) return &part;
+  }
+  return nullptr;
+}
+
 // Every part the walk reads, so that parts stored side by side come in one
-// read.
-void PlanWalkReads(const PackageArchive& archive, const PackagePartNames& names, int64_t documentIndex) {
+// read; those the load read already are left out.
+void PlanWalkReads(const PackageArchive& archive, const PackagePartNames& names, int64_t documentIndex,
+                   const std::vector<WalkedPart>* walked) {
   std::vector<uint64_t> indices;
   const uint64_t count = PackageEntryCount(archive);
   std::string name;
   for (uint64_t i = 0; i < count; ++i) {
     if (static_cast<int64_t>(i) == documentIndex ||
-        (PackageEntryName(archive, i, &name) && (IsWordXmlPartName(name) || IsRelatedXmlPart(names, name)))) {
+        (PackageEntryName(archive, i, &name) && (IsWordXmlPartName(name) || IsRelatedXmlPart(names, name)) &&
+         !FindWalked(walked, i))) {
       indices.push_back(i);
     }
   }
   PlanPackageReads(archive, indices);
 }
 
-WordPartsWalk WalkOpenPackage(const PackageArchive& archive, const PackagePartNames& names, bool wantHiddenText,
+WordPartsWalk WalkOpenPackage(const PackageArchive& archive, const PackagePartNames& names,
+                              const std::vector<WalkedPart>* walked, bool wantHiddenText,
                               const std::atomic<bool>& stop) {
   WordPartsWalk walk;
   bool stopped = false;
@@ -180,7 +192,7 @@ WordPartsWalk WalkOpenPackage(const PackageArchive& archive, const PackagePartNa
 
   PieceMemory memory;
   const uint64_t count = PackageEntryCount(archive);
-  PlanWalkReads(archive, names, documentIndex);
+  PlanWalkReads(archive, names, documentIndex, walked);
   for (uint64_t i = 0; i < count && !stopped; ++i) {
     if (stop.load(std::memory_order_relaxed)) {
       stopped = true;
@@ -191,6 +203,10 @@ WordPartsWalk WalkOpenPackage(const PackageArchive& archive, const PackagePartNa
     const bool wordPart = IsWordXmlPartName(name) || IsRelatedXmlPart(names, name);
     const bool document = static_cast<int64_t>(i) == documentIndex;
     if (!wordPart && !document) continue;
+    if (const WalkedPart* known = document ? nullptr : FindWalked(walked, i)) {
+      AddPartRevisions(known->revisions, &walk.revisions);
+      continue;
+    }
     if (!wordPart) {
       // A main document the walk would not visit otherwise (names read from an older load).
       std::string text;
@@ -277,7 +293,7 @@ WordPartsWalk WalkWordParts(const std::string& path, const std::shared_ptr<const
                             bool wantHiddenText, const std::atomic<bool>& stop) {
   PackageArchive archive;
   if (!OpenPackageForFields(path, directory, &archive)) return UnreadablePackageWalk();
-  return WalkOpenPackage(archive, FindArchivePartNames(archive), wantHiddenText, stop);
+  return WalkOpenPackage(archive, FindArchivePartNames(archive), nullptr, wantHiddenText, stop);
 }
 
 WordPartsWalk WalkWordParts(const std::string& path, const PackagePartNames& partNames, bool wantHiddenText,
@@ -289,7 +305,37 @@ WordPartsWalk WalkWordParts(const std::string& path, const std::shared_ptr<const
                             const PackagePartNames& partNames, bool wantHiddenText, const std::atomic<bool>& stop) {
   PackageArchive archive;
   if (!OpenPackageForFields(path, directory, &archive)) return UnreadablePackageWalk();
-  return WalkOpenPackage(archive, partNames, wantHiddenText, stop);
+  return WalkOpenPackage(archive, partNames, nullptr, wantHiddenText, stop);
+}
+
+WordPartsWalk WalkWordParts(const std::string& path, const std::shared_ptr<const ZipDirectory>& directory,
+                            const PackagePartNames& partNames, const std::vector<WalkedPart>& walked,
+                            bool wantHiddenText, const std::atomic<bool>& stop) {
+  PackageArchive archive;
+  if (!OpenPackageForFields(path, directory, &archive)) return UnreadablePackageWalk();
+  // The load's entry numbers hold only in the directory it read: a file
+  // changed since then is walked whole.
+  const bool sameDirectory = directory && PackageDirectoryOf(archive) == directory;
+  return WalkOpenPackage(archive, partNames, sameDirectory ? &walked : nullptr, wantHiddenText, stop);
+}
+
+bool IsWalkedPartName(const PackagePartNames& partNames, const std::string& storedName) {
+  return IsWordXmlPartName(storedName) || IsRelatedXmlPart(partNames, storedName);
+}
+
+WalkedPart ReadWalkedPart(uint64_t entry, const std::string& bytes) {
+  WalkedPart part;
+  part.entry = entry;
+  if (bytes.empty()) return part;  // the walk skips an empty part
+  PartReading reading;
+  if (ScanXmlElements(bytes, PartReadingHandlers(&reading)) == XmlScanOutcome::kAccepted) {
+    part.revisions = std::move(reading.revisions);
+    return part;
+  }
+  static const std::atomic<bool> kNeverStopped{false};
+  RevisionData tree;
+  if (ReadPartTree(bytes, &tree, kNeverStopped) != PartOutcome::kNotParsed) part.revisions = std::move(tree);
+  return part;
 }
 
 bool ReadMainDocumentHiddenText(const std::string& path) {
