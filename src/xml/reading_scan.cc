@@ -129,8 +129,8 @@ SCAN_STEP bool SameBytes(const char* a, const char* b, size_t length) {
   return true;
 }
 
-bool SameName(const XmlAttributeSpan& a, const XmlAttributeSpan& b) {
-  return a.nameLength == b.nameLength && std::memcmp(a.name, b.name, a.nameLength) == 0;
+SCAN_STEP bool SameName(const XmlAttributeSpan& a, const XmlAttributeSpan& b) {
+  return a.nameLength == b.nameLength && SameBytes(a.name, b.name, a.nameLength);
 }
 
 // Up to this many attributes are compared pairwise; more are sorted.
@@ -186,7 +186,8 @@ TagRead ReadStartTag(const char* p, const char* end, XmlScanState* state, bool* 
         if (p >= end) return TagRead::kIncomplete;
         if (*p != '=') return TagRead::kInvalid;
       }
-      p = SkipSpace(p + 1, end);
+      ++p;
+      if (p < end && *p != '"' && *p != '\'') p = SkipSpace(p, end);
       if (p >= end) return TagRead::kIncomplete;
       if (*p != '"' && *p != '\'') return TagRead::kInvalid;
       const char* close = FindQuote(p + 1, end, *p);
@@ -241,12 +242,15 @@ bool OpenElement(XmlScanState* state, XmlStartTag* tag, bool declares, const Xml
   } else {
     // Copied byte by byte into room kept from tag to tag: names are a few
     // bytes, and a string's append costs a call and a copy routine for them.
+    // (Read into locals first: a store through char* may alias them.)
     const size_t used = state->openNamesUsed;
-    if (state->openNames.size() < used + tag->nameLength) state->openNames.resize(2 * (used + tag->nameLength) + 64);
+    const char* name = tag->name;
+    const size_t length = tag->nameLength;
+    if (state->openNames.size() < used + length) state->openNames.resize(2 * (used + length) + 64);
     char* to = &state->openNames[used];
-    for (size_t i = 0; i < tag->nameLength; ++i) to[i] = tag->name[i];
-    state->openNamesUsed = used + tag->nameLength;
-    state->openLengths.push_back(tag->nameLength);
+    for (size_t i = 0; i < length; ++i) to[i] = name[i];
+    state->openNamesUsed = used + length;
+    state->openLengths.push_back(length);
     state->place = XmlScanState::Place::kContent;
   }
   return true;
@@ -402,9 +406,14 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
 
       case Place::kContent: {
         // Text runs to the next '<'; nothing in it matters here.
-        const void* found = std::memchr(p, '<', static_cast<size_t>(end - p));
-        if (!found) return needMore(end);
-        const char* lt = static_cast<const char*>(found);
+        // Most tags of a word part follow one another with no text between:
+        // the next byte is looked at before memchr is called for a run of text.
+        const char* lt = p;
+        if (p >= end || *p != '<') {
+          const void* found = std::memchr(p, '<', static_cast<size_t>(end - p));
+          if (!found) return needMore(end);
+          lt = static_cast<const char*>(found);
+        }
         const char* q = lt + 1;
         if (q >= end) return needMore(lt);
         if (*q == '/') {
