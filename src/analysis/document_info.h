@@ -11,12 +11,21 @@
 /// The part texts the record is read from, normalised to UTF-8; empty when
 /// missing. A load reads the first four; the main document is read by the
 /// word-part walk. They live only for the load: the cache keeps values.
+struct PartReading;
+
 struct DocumentParts {
   std::string coreXml;
   std::string appXml;
   std::string commentsXml;
   std::string settingsXml;
   std::string documentXml;
+  /// When set, the load's element scan of the comments (settings) text also
+  /// feeds this reading for the word-part walk, in the same pass; the flag
+  /// it points to is set when that scan read the whole text and accepted it.
+  PartReading* commentsWalk = nullptr;
+  bool* commentsWalkRead = nullptr;
+  PartReading* settingsWalk = nullptr;
+  bool* settingsWalkRead = nullptr;
 };
 
 /// Counts of the tracked changes of a document.

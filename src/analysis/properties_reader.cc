@@ -9,6 +9,7 @@
 #include "analysis/field_table.h"
 #include "analysis/properties_reader_for_tests.h"
 #include "analysis/settings_scan.h"
+#include "analysis/word_part_reading.h"
 #include "package/package_reader.h"
 #include "package/xml_parsing.h"
 #include "text/ascii.h"
@@ -162,10 +163,43 @@ const XMLElement* FindNamedInSubtree(const XMLElement* element, XmlName name) {
 // root's children, and the two anonymisation switches.
 const char* const kAnonymisationSwitches[] = {"removePersonalInformation", "removeDateAndTime"};
 
+// Two readings fed by one pass of the scan.
+struct BothReadings {
+  XmlElementHandlers first;
+  XmlElementHandlers second;
+};
+
+bool BothStart(void* context, const XmlStartTag& tag) {
+  const BothReadings& both = *static_cast<const BothReadings*>(context);
+  const bool first = both.first.start(both.first.context, tag);
+  const bool second = both.second.start(both.second.context, tag);
+  return first && second;
+}
+
+void BothEnd(void* context, int depth) {
+  const BothReadings& both = *static_cast<const BothReadings*>(context);
+  both.first.end(both.first.context, depth);
+  both.second.end(both.second.context, depth);
+}
+
+// Scans the text for `handlers` and, when `walk` is set, for the word-part
+// walk's reading in the same pass; *walkRead tells whether that reading holds.
+XmlScanOutcome ScanForBoth(const std::string& text, const XmlElementHandlers& handlers, PartReading* walk,
+                           bool* walkRead) {
+  if (!walk) return ScanXmlElements(text, handlers, kUnprefixed);
+  // The walk asks only whether a name is WordprocessingML's, which an
+  // unprefixed name outside a default declaration is not, whether it counts
+  // as in no namespace (the walk's own scan) or in the extended properties'.
+  BothReadings both{handlers, PartReadingHandlers(walk)};
+  const XmlScanOutcome outcome = ScanXmlElements(text, {&both, &BothStart, &BothEnd}, kUnprefixed);
+  if (walkRead) *walkRead = outcome == XmlScanOutcome::kAccepted;
+  return outcome;
+}
+
 // The settings values from the element scan; false (record untouched) when
 // the text is one the scan leaves to the tree: not in the plain form, beyond
 // tinyxml2's bound, or read by a row in a way only the tree answers.
-bool ScanSettings(const std::string& text, DocumentInfo* record) {
+bool ScanSettings(const std::string& text, DocumentInfo* record, PartReading* walk, bool* walkRead) {
   SettingsScan scan;
   for (const FieldDefinition& field : kFieldTable) {
     if (field.part != kSettingsEntry) continue;
@@ -175,7 +209,7 @@ bool ScanSettings(const std::string& text, DocumentInfo* record) {
   for (const char* name : kAnonymisationSwitches) {
     scan.children.push_back(ScannedSetting{name, false, false, std::string()});
   }
-  if (text.empty() || ScanXmlElements(text, SettingsScanHandlers(&scan), kUnprefixed) != XmlScanOutcome::kAccepted ||
+  if (text.empty() || ScanForBoth(text, SettingsScanHandlers(&scan), walk, walkRead) != XmlScanOutcome::kAccepted ||
       scan.mostAttributes > kMaxAttributesPerElement) {
     return false;
   }
@@ -199,9 +233,9 @@ bool ScanSettings(const std::string& text, DocumentInfo* record) {
 }
 
 // The comment count from the element scan; false when the tree must count.
-bool ScanCommentCount(const std::string& text, int32_t* count) {
+bool ScanCommentCount(const std::string& text, int32_t* count, PartReading* walk, bool* walkRead) {
   CommentsScan scan;
-  if (text.empty() || ScanXmlElements(text, CommentsScanHandlers(&scan), kUnprefixed) != XmlScanOutcome::kAccepted ||
+  if (text.empty() || ScanForBoth(text, CommentsScanHandlers(&scan), walk, walkRead) != XmlScanOutcome::kAccepted ||
       scan.mostAttributes > kMaxAttributesPerElement) {
     return false;
   }
@@ -289,9 +323,10 @@ void ParseDocumentInfo(const DocumentParts& parts, DocumentInfo* record) {
   // The settings and comments are read from the element scan where it
   // decides; only a text it leaves undecided gets a tree.
   DocumentInfo& r = *record;
-  const bool settingsScanned = ScanSettings(parts.settingsXml, &r);
+  const bool settingsScanned = ScanSettings(parts.settingsXml, &r, parts.settingsWalk, parts.settingsWalkRead);
   int32_t scannedComments = 0;
-  const bool commentsScanned = ScanCommentCount(parts.commentsXml, &scannedComments);
+  const bool commentsScanned =
+      ScanCommentCount(parts.commentsXml, &scannedComments, parts.commentsWalk, parts.commentsWalkRead);
   XMLDocument coreDocument, appDocument, commentsDocument, settingsDocument, bodyDocument;
   XMLDocument* core = ParseXmlText(parts.coreXml, &coreDocument) ? &coreDocument : nullptr;
   XMLDocument* app = ParseXmlText(parts.appXml, &appDocument) ? &appDocument : nullptr;
