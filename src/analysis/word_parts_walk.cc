@@ -11,6 +11,7 @@
 #include "package/archive_part_names.h"
 #include "package/package_reader.h"
 #include "package/spare_buffers.h"
+#include "package/zip_directory.h"
 #include "text/ascii.h"
 #include "text/text_codec.h"
 
@@ -163,19 +164,51 @@ const WalkedPart* FindWalked(const std::vector<WalkedPart>* walked, uint64_t i) 
   return nullptr;
 }
 
+// A part the load read already is read again only to join the reads of the
+// parts stored on either side of it, and only when it is this small: a read
+// call saved is worth a few kilobytes more on the wire, not a large part.
+constexpr uint64_t kLargestBridgingPart = 16 * 1024;
+
 // Every part the walk reads, so that parts stored side by side come in one
-// read; those the load read already are left out.
+// read; those the load read already are left out, but for a small one
+// between two that the walk reads.
 void PlanWalkReads(const PackageArchive& archive, const PackagePartNames& names, int64_t documentIndex,
                    const std::vector<WalkedPart>* walked) {
-  std::vector<uint64_t> indices;
   const uint64_t count = PackageEntryCount(archive);
+  std::vector<char> read(static_cast<size_t>(count), 0);
   std::string name;
   for (uint64_t i = 0; i < count; ++i) {
-    if (static_cast<int64_t>(i) == documentIndex ||
-        (PackageEntryName(archive, i, &name) && (IsWordXmlPartName(name) || IsRelatedXmlPart(names, name)) &&
-         !FindWalked(walked, i))) {
-      indices.push_back(i);
+    read[i] = static_cast<int64_t>(i) == documentIndex ||
+              (PackageEntryName(archive, i, &name) && (IsWordXmlPartName(name) || IsRelatedXmlPart(names, name)));
+  }
+  const std::shared_ptr<const ZipDirectory> directory = PackageDirectoryOf(archive);
+  if (walked && !walked->empty() && directory && directory->entries.size() == count) {
+    // The entries in the order they are stored.
+    std::vector<uint64_t> stored(static_cast<size_t>(count));
+    for (uint64_t i = 0; i < count; ++i) stored[i] = i;
+    std::sort(stored.begin(), stored.end(), [&](uint64_t a, uint64_t b) {
+      return directory->entries[a].localOffset < directory->entries[b].localOffset;
+    });
+    // A stretch of parts the load read, stored between two the walk reads.
+    auto loadRead = [&](uint64_t i) { return read[i] && FindWalked(walked, i) != nullptr; };
+    for (size_t at = 0; at < stored.size();) {
+      if (!loadRead(stored[at])) {
+        ++at;
+        continue;
+      }
+      size_t after = at;
+      uint64_t bytes = 0;
+      while (after < stored.size() && loadRead(stored[after]))
+        bytes += directory->entries[stored[after++]].compressedSize;
+      const bool bridging = at > 0 && read[stored[at - 1]] && after < stored.size() && read[stored[after]] &&
+                            bytes <= kLargestBridgingPart;
+      for (size_t k = at; k < after; ++k) read[stored[k]] = bridging;
+      at = after;
     }
+  }
+  std::vector<uint64_t> indices;
+  for (uint64_t i = 0; i < count; ++i) {
+    if (read[i]) indices.push_back(i);
   }
   PlanPackageReads(archive, indices);
 }
