@@ -151,7 +151,7 @@ bool OnElementStart(void* context, const XmlStartTag& tag) {
   }
   const char* local = colon ? colon + 1 : tag.name;
   const size_t localLength = tag.nameLength - static_cast<size_t>(local - tag.name);
-  unsigned roles = RevisionRolesOfLocalName(local, localLength);
+  unsigned roles = MayBeRevisionName(local, localLength) ? RevisionRolesOfLocalName(local, localLength) : kNone;
   if (roles != kNone && ResolveXmlPrefix(tag.scopes ? *tag.scopes : kNoDeclarations,
                                          std::string_view(tag.name, colon ? static_cast<size_t>(colon - tag.name)
                                                                           : 0)) != XmlNamespace::kWordprocessing) {
