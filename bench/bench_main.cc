@@ -416,6 +416,12 @@ void PrintHostThreads(const std::vector<FileSet>& sets) {
     std::printf("\n");
     const double two = Seconds(ThreadsName(set, 2));
     VerdictAtLeast("cold, " + set.name + ", 2 host threads (x the speed of 1)", two > 0 ? one / two : 0, 1.7, "x");
+    if (g_parallelCeiling > 0 && two > 0) {
+      // What the code loses on two threads, apart from what the machine's
+      // other work takes: 1 when it scales as well as a loop that only computes.
+      std::printf("    2 host threads against what 2 threads of a loop that only computes get: %.2f\n",
+                  one / two / g_parallelCeiling);
+    }
     std::printf("    4 host threads on %u cores: %.2fx the speed of 1\n", std::thread::hardware_concurrency(),
                 Seconds(ThreadsName(set, 4)) > 0 ? one / Seconds(ThreadsName(set, 4)) : 0);
     const double alternating = Seconds("alternating/" + set.name);

@@ -196,4 +196,42 @@ TEST_F(ColdDocumentReads, AFailedReadGivesEmptyValuesAndLeavesTheFileAsItWas) {
   EXPECT_EQ(ReadFileBytes(path_), original);
 }
 
+// Word stores the settings and comments among the other word parts. The
+// walk does not inflate them again (the load kept what they give it), but
+// when small it reads over them rather than split its one read in two; a
+// large one it leaves out, though that costs it a second read.
+TEST_F(ColdDocumentReads, TheWalkReadsOverSmallPartsTheLoadReadAndAroundLargeOnes) {
+  const std::string w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+  const struct Case {
+    const char* label;
+    size_t settingsNoise;  // bytes of a comment that will not compress, in the settings
+    uint64_t walkReads;
+  } cases[] = {{"small settings in between", 0, 1}, {"large settings in between", 40000, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto letters = [](size_t size) {
+      std::string text;
+      for (char byte : NoiseBytes(size)) text += static_cast<char>('a' + static_cast<unsigned char>(byte) % 26);
+      return text;
+    };
+    FixtureEntries entries = DocxWith({
+        {"word/document.xml", DocumentXml("<w:p><w:ins w:author=\"Ann\"><w:r><w:t>x</w:t></w:r></w:ins></w:p>")},
+        {"word/settings.xml", SettingsXml("<w:trackRevisions/><!--" + letters(c.settingsNoise) + "-->")},
+        {"word/comments.xml", "<w:comments " + w + "><w:comment w:id=\"0\"/><w:del w:author=\"Bo\"/></w:comments>"},
+        {"word/styles.xml", "<w:styles " + w + "><w:style w:author=\"Cy\"/></w:styles>"},
+        // Keeps the parts out of what the read of the end of the file takes along.
+        {"word/media/image1.png", NoiseBytes(kPictureSize)},
+    });
+    ASSERT_TRUE(WriteDocx(path_, entries));
+    ClearDocumentCache();
+    std::atomic<bool> stop{false};
+    EXPECT_EQ(EvaluateField(path_, FIELD_NUMBER_OF_COMMENTS, stop).integer, 1);
+    const PositionedReadTally loaded = CurrentPositionedReadTally();
+    EXPECT_EQ(EvaluateField(path_, FIELD_TRACKED_CHANGES_AUTHORS, stop).text, "Ann, Bo, Cy");
+    const PositionedReadTally walked = CurrentPositionedReadTally();
+    EXPECT_EQ(walked.opens - loaded.opens, 1u);
+    EXPECT_EQ(walked.reads - loaded.reads, c.walkReads);
+  }
+}
+
 }  // namespace

@@ -5,10 +5,12 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <utility>
 #include <vector>
 
 #include "analysis/properties_reader.h"
+#include "analysis/word_part_reading.h"
 #include "analysis/word_parts_walk.h"
 #include "package/archive_part_names.h"
 #include "package/package_reader.h"
@@ -60,7 +62,91 @@ DocumentCache& Cache() {
 }
 
 std::atomic<uint64_t> loadCount{0};
+
+bool FindWalkedEntry(const std::vector<WalkedPart>& walked, uint64_t entry) {
+  for (const WalkedPart& part : walked) {
+    if (part.entry == entry) return true;
+  }
+  return false;
+}
 std::atomic<void (*)(const std::string&)> loadHook{nullptr};
+
+// A word part the load reads for itself and for the walk in one pass.
+struct WalkInLoad {
+  int64_t index = -1;
+  PartReading reading;
+  bool read = false;  // the load's scan accepted the whole text
+};
+
+// The comments and settings parts, which the word-part walk reads too: their
+// stored bytes are read once and normalised for the load's own reading.
+// Where that leaves them as they are, the load's scan also reads them for
+// the walk (`pending`); otherwise the walk's reading of the stored bytes is
+// made here. Either way it is kept with the record.
+void ReadPartsForWalk(const PackageArchive& archive, const PackagePartNames& names, std::vector<WalkedPart>* walked,
+                      DocumentParts* parts, WalkInLoad pending[2]) {
+  const struct {
+    const std::string& entry;
+    const char* kind;
+    std::string* text;
+    PartReading** walk;
+    bool** walkRead;
+  } reads[] = {
+      {names.comments, kCommentsEntry, &parts->commentsXml, &parts->commentsWalk, &parts->commentsWalkRead},
+      {names.settings, kSettingsEntry, &parts->settingsXml, &parts->settingsWalk, &parts->settingsWalkRead},
+  };
+  // The main document is the walk's own: it reads its hidden text too.
+  const int64_t mainDocument =
+      names.mainDocument.empty() ? -1 : LocatePackageEntry(archive, names.mainDocument.c_str());
+  for (size_t i = 0; i < 2; ++i) {
+    const auto& read = reads[i];
+    read.text->clear();
+    const int64_t index = read.entry.empty() ? -1 : LocatePackageEntry(archive, read.entry.c_str());
+    std::string bytes;
+    if (index < 0 || !ExtractPackageEntry(archive, static_cast<uint64_t>(index), &bytes)) continue;
+    try {
+      std::string stored;
+      const bool forWalk = index != mainDocument && index != pending[0].index &&
+                           PackageEntryName(archive, static_cast<uint64_t>(index), &stored) &&
+                           IsWalkedPartName(names, stored) && !FindWalkedEntry(*walked, static_cast<uint64_t>(index));
+      if (!forWalk) {
+        NormalizePartText(read.kind, &bytes);
+        read.text->swap(bytes);
+        continue;
+      }
+      std::string text = bytes;
+      NormalizePartText(read.kind, &text);
+      if (text == bytes) {
+        pending[i].index = index;
+        *read.walk = &pending[i].reading;
+        *read.walkRead = &pending[i].read;
+      } else {
+        walked->push_back(ReadWalkedPart(static_cast<uint64_t>(index), bytes));
+      }
+      read.text->swap(text);
+    } catch (const std::bad_alloc&) {
+      continue;
+    }
+  }
+}
+
+// What the load's scans gave the walk, or, where they did not read a part to
+// its end, the walk's own reading of it (its text is its stored bytes).
+void KeepWalkInLoad(const DocumentParts& parts, WalkInLoad pending[2], std::vector<WalkedPart>* walked) {
+  const std::string* texts[] = {&parts.commentsXml, &parts.settingsXml};
+  for (size_t i = 0; i < 2; ++i) {
+    if (pending[i].index < 0) continue;
+    const auto entry = static_cast<uint64_t>(pending[i].index);
+    if (pending[i].read) {
+      WalkedPart part;
+      part.entry = entry;
+      part.revisions = std::move(pending[i].reading.revisions);
+      walked->push_back(std::move(part));
+    } else {
+      walked->push_back(ReadWalkedPart(entry, *texts[i]));
+    }
+  }
+}
 
 // Reads the record of path. No lock is held: the package read is the slow
 // part of a request and loads of different documents run side by side.
@@ -71,6 +157,7 @@ DocumentInfo ReadRecord(const std::string& path, uint64_t generation, std::share
   // be read stays empty and the others are still read. The main document's
   // text stays empty here, so its hidden-text flag is not yet known.
   DocumentParts parts;
+  WalkInLoad pending[2];
   PackageArchive archive;
   if (OpenPackageForFields(path, nullptr, &archive)) {
     *directory = PackageDirectoryOf(archive);
@@ -92,14 +179,14 @@ DocumentInfo ReadRecord(const std::string& path, uint64_t generation, std::share
     } reads[] = {
         {names.coreProperties, kCorePropertiesEntry, &parts.coreXml},
         {names.extendedProperties, kAppPropertiesEntry, &parts.appXml},
-        {names.comments, kCommentsEntry, &parts.commentsXml},
-        {names.settings, kSettingsEntry, &parts.settingsXml},
     };
     for (const auto& read : reads) {
       if (!ReadArchivePartTextAs(archive, read.entry, read.kind, read.text)) read.text->clear();
     }
+    ReadPartsForWalk(archive, names, &record.walkedParts, &parts, pending);
   }
   ParseDocumentInfo(parts, &record);
+  KeepWalkInLoad(parts, pending, &record.walkedParts);
   record.path = path;
   record.loadGeneration = generation;
   return record;

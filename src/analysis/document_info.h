@@ -4,18 +4,28 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "package/package_relationships.h"
 
 /// The part texts the record is read from, normalised to UTF-8; empty when
 /// missing. A load reads the first four; the main document is read by the
 /// word-part walk. They live only for the load: the cache keeps values.
+struct PartReading;
+
 struct DocumentParts {
   std::string coreXml;
   std::string appXml;
   std::string commentsXml;
   std::string settingsXml;
   std::string documentXml;
+  /// When set, the load's element scan of the comments (settings) text also
+  /// feeds this reading for the word-part walk, in the same pass; the flag
+  /// it points to is set when that scan read the whole text and accepted it.
+  PartReading* commentsWalk = nullptr;
+  bool* commentsWalkRead = nullptr;
+  PartReading* settingsWalk = nullptr;
+  bool* settingsWalkRead = nullptr;
 };
 
 /// Counts of the tracked changes of a document.
@@ -33,6 +43,14 @@ struct RevisionData {
   bool hasTrackedChanges = false;
   std::set<std::string> authors;
   RevisionStatistics statistics;
+};
+
+/// What one word part gives the word-part walk, read by the load, which
+/// inflated the part anyway (the settings and comments), so that the walk
+/// does not inflate it again. `entry` is its index in the directory the load read.
+struct WalkedPart {
+  uint64_t entry = 0;
+  RevisionData revisions;
 };
 
 struct DocumentInfo {
@@ -76,6 +94,9 @@ struct DocumentInfo {
   /// that the word-part walk finds the main document and its parts without
   /// reading the relationships again.
   PackagePartNames partNames;
+
+  /// The word parts the load read for the walk, valid with the directory it kept.
+  std::vector<WalkedPart> walkedParts;
 
   /// Which load of the cache this record came from; a revision walk is kept
   /// only for the load it started from.

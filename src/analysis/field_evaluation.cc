@@ -33,7 +33,7 @@ WalkedValues WalkedValuesOf(const std::string& path, const DocumentInfo& snapsho
     return values;
   }
   WordPartsWalk walk = WalkWordParts(path, CachedPackageDirectory(path, snapshot.loadGeneration), snapshot.partNames,
-                                     !hiddenTextKnown, stop);
+                                     snapshot.walkedParts, !hiddenTextKnown, stop);
   if (walk.complete) StoreRevisionData(path, snapshot.loadGeneration, walk.revisions);
   if (!hiddenTextKnown) {
     if (!walk.hiddenTextKnown && needHiddenText) {
@@ -80,6 +80,7 @@ void CopyFieldInputs(void* context, const DocumentInfo& r, bool hiddenTextKnown)
   // Where the parts are, for a walk or a hidden-text read still to come.
   const bool walks = NeedsRevisions(*in.field) || in.field->walk == WalkNeed::kHiddenText;
   if (walks && (!r.revisionsKnown || !hiddenTextKnown)) d.partNames = r.partNames;
+  if (walks && !r.revisionsKnown) d.walkedParts = r.walkedParts;
 }
 
 }  // namespace

@@ -8,9 +8,12 @@
 
 #include "analysis/field_table.h"
 #include "analysis/properties_reader_for_tests.h"
+#include "analysis/settings_scan.h"
+#include "analysis/word_part_reading.h"
 #include "package/package_reader.h"
 #include "package/xml_parsing.h"
 #include "text/ascii.h"
+#include "xml/reading_scan.h"
 #include "xml/xml_scanner.h"
 #include "xml/xml_tree_names.h"
 
@@ -73,6 +76,30 @@ bool ParseDecimalInt32(const char* text, int32_t* value) {
   return true;
 }
 
+// The on/off rule on the value of w:val (null when the element has none).
+bool OnOffValue(const char* value) {
+  if (!value) return true;
+  const std::string lower = LowerAscii(value);
+  return lower != "0" && lower != "false" && lower != "off";
+}
+
+bool CompatibilityModeOfValue(const char* value) {
+  int32_t mode = 0;
+  if (!value || !ParseDecimalInt32(value, &mode)) return false;
+  return mode < 15;
+}
+
+std::string ProtectionKeyOfValues(const char* enforcement, const char* edit) {
+  if (!enforcement || std::strcmp(enforcement, "1") != 0) return "No protection";
+  if (edit) {
+    if (std::strcmp(edit, "readOnly") == 0) return "Read-only";
+    if (std::strcmp(edit, "forms") == 0) return "Filling in forms";
+    if (std::strcmp(edit, "comments") == 0) return "Comments";
+    if (std::strcmp(edit, "trackedChanges") == 0) return "Tracked changes";
+  }
+  return "Unknown protection type";
+}
+
 bool CompatibilityModeOf(const XMLDocument* settings) {
   if (!settings) return false;
   const XMLElement* root = settings->FirstChildElement();
@@ -83,10 +110,7 @@ bool CompatibilityModeOf(const XMLDocument* settings) {
        setting = NextTreeSibling(setting, {kW, "compatSetting"}, kUnprefixed)) {
     const char* name = TreeAttribute(setting, {kW, "name"});
     if (!name || std::strcmp(name, "compatibilityMode") != 0) continue;
-    const char* value = TreeAttribute(setting, {kW, "val"});
-    int32_t mode = 0;
-    if (!value || !ParseDecimalInt32(value, &mode)) return false;
-    return mode < 15;
+    return CompatibilityModeOfValue(TreeAttribute(setting, {kW, "val"}));
   }
   return false;
 }
@@ -116,16 +140,7 @@ std::string ProtectionKeyOf(const std::string& settingsText, const XMLDocument* 
   const XMLElement* root = settings->FirstChildElement();
   const XMLElement* protection = FirstTreeChild(root, {kW, "documentProtection"}, kUnprefixed);
   if (!protection) return "No protection";
-  const char* enforcement = TreeAttribute(protection, {kW, "enforcement"});
-  if (!enforcement || std::strcmp(enforcement, "1") != 0) return "No protection";
-  const char* edit = TreeAttribute(protection, {kW, "edit"});
-  if (edit) {
-    if (std::strcmp(edit, "readOnly") == 0) return "Read-only";
-    if (std::strcmp(edit, "forms") == 0) return "Filling in forms";
-    if (std::strcmp(edit, "comments") == 0) return "Comments";
-    if (std::strcmp(edit, "trackedChanges") == 0) return "Tracked changes";
-  }
-  return "Unknown protection type";
+  return ProtectionKeyOfValues(TreeAttribute(protection, {kW, "enforcement"}), TreeAttribute(protection, {kW, "edit"}));
 }
 
 // `local` is the switch's WordprocessingML name.
@@ -142,6 +157,90 @@ const XMLElement* FindNamedInSubtree(const XMLElement* element, XmlName name) {
     if (const XMLElement* found = FindNamedInSubtree(child, name)) return found;
   }
   return nullptr;
+}
+
+// The settings rows of the field table, all of them switches among the
+// root's children, and the two anonymisation switches.
+const char* const kAnonymisationSwitches[] = {"removePersonalInformation", "removeDateAndTime"};
+
+// Two readings fed by one pass of the scan.
+struct BothReadings {
+  XmlElementHandlers first;
+  XmlElementHandlers second;
+};
+
+bool BothStart(void* context, const XmlStartTag& tag) {
+  const BothReadings& both = *static_cast<const BothReadings*>(context);
+  const bool first = both.first.start(both.first.context, tag);
+  const bool second = both.second.start(both.second.context, tag);
+  return first && second;
+}
+
+void BothEnd(void* context, int depth) {
+  const BothReadings& both = *static_cast<const BothReadings*>(context);
+  both.first.end(both.first.context, depth);
+  both.second.end(both.second.context, depth);
+}
+
+// Scans the text for `handlers` and, when `walk` is set, for the word-part
+// walk's reading in the same pass; *walkRead tells whether that reading holds.
+XmlScanOutcome ScanForBoth(const std::string& text, const XmlElementHandlers& handlers, PartReading* walk,
+                           bool* walkRead) {
+  if (!walk) return ScanXmlElements(text, handlers, kUnprefixed);
+  // The walk asks only whether a name is WordprocessingML's, which an
+  // unprefixed name outside a default declaration is not, whether it counts
+  // as in no namespace (the walk's own scan) or in the extended properties'.
+  BothReadings both{handlers, PartReadingHandlers(walk)};
+  const XmlScanOutcome outcome = ScanXmlElements(text, {&both, &BothStart, &BothEnd}, kUnprefixed);
+  if (walkRead) *walkRead = outcome == XmlScanOutcome::kAccepted;
+  return outcome;
+}
+
+// The settings values from the element scan; false (record untouched) when
+// the text is one the scan leaves to the tree: not in the plain form, beyond
+// tinyxml2's bound, or read by a row in a way only the tree answers.
+bool ScanSettings(const std::string& text, DocumentInfo* record, PartReading* walk, bool* walkRead) {
+  SettingsScan scan;
+  for (const FieldDefinition& field : kFieldTable) {
+    if (field.part != kSettingsEntry) continue;
+    if (field.access.storeText || field.access.storeNumber) return false;
+    if (field.access.storeFlag) scan.children.push_back(ScannedSetting{field.element, false, false, std::string()});
+  }
+  for (const char* name : kAnonymisationSwitches) {
+    scan.children.push_back(ScannedSetting{name, false, false, std::string()});
+  }
+  if (text.empty() || ScanForBoth(text, SettingsScanHandlers(&scan), walk, walkRead) != XmlScanOutcome::kAccepted ||
+      scan.mostAttributes > kMaxAttributesPerElement) {
+    return false;
+  }
+  auto switchOn = [&](const char* local) {
+    const ScannedSetting* child = FindScannedSetting(scan, local);
+    return child && OnOffValue(child->hasValue ? child->value.c_str() : nullptr);
+  };
+  DocumentInfo& r = *record;
+  for (const FieldDefinition& field : kFieldTable) {
+    if (field.part == kSettingsEntry && field.access.storeFlag) field.access.storeFlag(switchOn(field.element), &r);
+  }
+  r.compatibilityMode =
+      scan.rootIsSettings && scan.compatibilityFound &&
+      CompatibilityModeOfValue(scan.compatibilityHasValue ? scan.compatibilityValue.c_str() : nullptr);
+  r.anonymisation = (switchOn(kAnonymisationSwitches[0]) ? 1 : 0) + (switchOn(kAnonymisationSwitches[1]) ? 2 : 0);
+  r.protectionKey = scan.protectionPresent
+                        ? ProtectionKeyOfValues(scan.hasEnforcement ? scan.enforcement.c_str() : nullptr,
+                                                scan.hasEdit ? scan.edit.c_str() : nullptr)
+                        : "No protection";
+  return true;
+}
+
+// The comment count from the element scan; false when the tree must count.
+bool ScanCommentCount(const std::string& text, int32_t* count, PartReading* walk, bool* walkRead) {
+  CommentsScan scan;
+  if (text.empty() || ScanForBoth(text, CommentsScanHandlers(&scan), walk, walkRead) != XmlScanOutcome::kAccepted ||
+      scan.mostAttributes > kMaxAttributesPerElement) {
+    return false;
+  }
+  *count = scan.count;
+  return true;
 }
 
 }  // namespace
@@ -189,10 +288,7 @@ XMLElement* FindElementInSubtree(XMLElement* element, const char* name) {
 
 bool ReadOnOffElement(const XMLElement* element) {
   if (!element) return false;
-  const char* value = TreeAttribute(element, {kW, "val"});
-  if (!value) return true;
-  const std::string lower = LowerAscii(value);
-  return lower != "0" && lower != "false" && lower != "off";
+  return OnOffValue(TreeAttribute(element, {kW, "val"}));
 }
 
 std::string ReadElementText(const std::string& partText, const char* name) {
@@ -224,17 +320,25 @@ std::string ReadProtectionKey(const std::string& settingsText) {
 void ParseDocumentInfo(const DocumentParts& parts, DocumentInfo* record) {
   // One parse per part, each made the way the rules for that part read it:
   // the property parts through ParseXmlText, the others up to the first NUL.
+  // The settings and comments are read from the element scan where it
+  // decides; only a text it leaves undecided gets a tree.
+  DocumentInfo& r = *record;
+  const bool settingsScanned = ScanSettings(parts.settingsXml, &r, parts.settingsWalk, parts.settingsWalkRead);
+  int32_t scannedComments = 0;
+  const bool commentsScanned =
+      ScanCommentCount(parts.commentsXml, &scannedComments, parts.commentsWalk, parts.commentsWalkRead);
   XMLDocument coreDocument, appDocument, commentsDocument, settingsDocument, bodyDocument;
   XMLDocument* core = ParseXmlText(parts.coreXml, &coreDocument) ? &coreDocument : nullptr;
   XMLDocument* app = ParseXmlText(parts.appXml, &appDocument) ? &appDocument : nullptr;
-  XMLDocument* comments = ParseXmlText(parts.commentsXml, &commentsDocument) ? &commentsDocument : nullptr;
-  XMLDocument* settings = ParseUpToNul(parts.settingsXml, &settingsDocument) ? &settingsDocument : nullptr;
+  XMLDocument* comments =
+      !commentsScanned && ParseXmlText(parts.commentsXml, &commentsDocument) ? &commentsDocument : nullptr;
+  XMLDocument* settings =
+      !settingsScanned && ParseUpToNul(parts.settingsXml, &settingsDocument) ? &settingsDocument : nullptr;
   XMLDocument* body = ParseUpToNul(parts.documentXml, &bodyDocument) ? &bodyDocument : nullptr;
 
-  DocumentInfo& r = *record;
   // The values read straight from an element, as the field table places them.
   for (const FieldDefinition& field : kFieldTable) {
-    if (!field.part) continue;
+    if (!field.part || (field.part == kSettingsEntry && settingsScanned)) continue;
     XMLDocument* document = field.part == kCorePropertiesEntry  ? core
                             : field.part == kAppPropertiesEntry ? app
                             : field.part == kSettingsEntry      ? settings
@@ -245,12 +349,17 @@ void ParseDocumentInfo(const DocumentParts& parts, DocumentInfo* record) {
     if (access.storeFlag) access.storeFlag(SettingSwitch(document, field.element), &r);
   }
 
-  r.compatibilityMode = CompatibilityModeOf(settings);
-  r.anonymisation = (SettingSwitch(settings, "removePersonalInformation") ? 1 : 0) +
-                    (SettingSwitch(settings, "removeDateAndTime") ? 2 : 0);
+  if (!settingsScanned) {
+    r.compatibilityMode = CompatibilityModeOf(settings);
+    r.anonymisation = (SettingSwitch(settings, "removePersonalInformation") ? 1 : 0) +
+                      (SettingSwitch(settings, "removeDateAndTime") ? 2 : 0);
+    r.protectionKey = ProtectionKeyOf(parts.settingsXml, settings);
+  }
 
   r.commentCount = 0;
-  if (const XMLElement* root = comments ? comments->FirstChildElement() : nullptr) {
+  if (commentsScanned) {
+    r.commentCount = scannedComments;
+  } else if (const XMLElement* root = comments ? comments->FirstChildElement() : nullptr) {
     for (const XMLElement* comment = FirstTreeChild(root, {kW, "comment"}, kUnprefixed); comment;
          comment = NextTreeSibling(comment, {kW, "comment"}, kUnprefixed)) {
       ++r.commentCount;
@@ -258,5 +367,4 @@ void ParseDocumentInfo(const DocumentParts& parts, DocumentInfo* record) {
   }
 
   r.hiddenText = HiddenTextOf(body);
-  r.protectionKey = ProtectionKeyOf(parts.settingsXml, settings);
 }

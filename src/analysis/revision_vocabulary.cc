@@ -11,7 +11,7 @@ struct Vocabulary {
   size_t length;  // of the name, so that most names are turned away on it
 };
 
-const Vocabulary kVocabulary[] = {
+constexpr Vocabulary kVocabulary[] = {
     {"w:ins", kChange | kInsertion | kAuthorRead, 5},
     {"w:del", kChange | kDeletion | kAuthorRead, 5},
     {"w:moveFrom", kChange | kMove | kAuthorRead, 10},
@@ -40,7 +40,18 @@ const Vocabulary kVocabulary[] = {
     {"w:tblLook", kAuthorRead, 9},
 };
 
+constexpr RevisionNameShapes MakeNameShapes() {
+  RevisionNameShapes shapes{};
+  for (const Vocabulary& entry : kVocabulary) {
+    // The local name follows "w:".
+    shapes.of[static_cast<unsigned char>(entry.name[2])] |= 1u << (entry.length - 2);
+  }
+  return shapes;
+}
+
 }  // namespace
+
+extern const RevisionNameShapes kRevisionNameShapes = MakeNameShapes();
 
 unsigned RevisionRolesOf(const char* name, size_t length) {
   // Every name of the vocabulary carries the "w:" prefix; most elements of a

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "analysis/document_info.h"
@@ -27,6 +28,20 @@ unsigned RevisionRolesOf(const char* name);
 /// The roles of a WordprocessingML element by its local name (of `length`
 /// bytes): the caller has found the name's namespace to be that one.
 unsigned RevisionRolesOfLocalName(const char* local, size_t length);
+
+/// Bit `length` of `of[letter]` is set when a local name of the vocabulary
+/// has that first letter and that length.
+struct RevisionNameShapes {
+  uint32_t of[128];
+};
+extern const RevisionNameShapes kRevisionNameShapes;
+
+/// False for a local name that cannot be in the vocabulary, told by its
+/// first letter and length alone: most names of a part, without a call.
+inline bool MayBeRevisionName(const char* local, size_t length) {
+  const auto letter = static_cast<unsigned char>(local[0]);
+  return length > 0 && length < 32 && letter < 128 && ((kRevisionNameShapes.of[letter] >> length) & 1u) != 0;
+}
 
 /// Counts a formatting change once per kind ("element:first child").
 void AddFormattingKind(std::string kind, RevisionStatistics* statistics);

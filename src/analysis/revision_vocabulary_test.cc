@@ -1,5 +1,8 @@
+#include "analysis/revision_vocabulary.h"
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -199,6 +202,45 @@ TEST_F(RevisionScanTest, AStopBeforeTheWalkFindsNothingAndIsNotComplete) {
   ClearStopRequest();
   EXPECT_TRUE(ScanRevisions(path, &complete).hasTrackedChanges);
   EXPECT_TRUE(complete);
+}
+
+// The quick test by first letter and length turns away only names the
+// lookup would turn away too, and no name of the vocabulary.
+TEST(RevisionVocabularyTest, TheQuickTestNeverTurnsAwayANameOfTheVocabulary) {
+  const char* const names[] = {"ins",
+                               "del",
+                               "moveFrom",
+                               "moveTo",
+                               "moveFromRangeStart",
+                               "rPrChange",
+                               "jc",
+                               "shd",
+                               "spacing",
+                               "tblLook",
+                               "customXmlPr",
+                               "r",
+                               "rPr",
+                               "sz",
+                               "rFonts",
+                               "insx",
+                               "in",
+                               "t",
+                               "tblGrid",
+                               "\xC3\xA9",
+                               "Ins",
+                               "rsid",
+                               "sectPrChange",
+                               "tblGridChange"};
+  int turnedAway = 0;
+  for (const char* name : names) {
+    const size_t length = std::strlen(name);
+    const bool may = MayBeRevisionName(name, length);
+    if (RevisionRolesOfLocalName(name, length) != kNone) {
+      EXPECT_TRUE(may) << name;
+    }
+    if (!may) ++turnedAway;
+  }
+  EXPECT_GE(turnedAway, 8);  // the common names of a part are turned away
 }
 
 }  // namespace

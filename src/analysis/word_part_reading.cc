@@ -140,11 +140,18 @@ bool OnElementStart(void* context, const XmlStartTag& tag) {
   PartReading* r = static_cast<PartReading*>(context);
   if (r->stop && r->stop->load(std::memory_order_relaxed)) return false;
   if (r->kindPending) ResolvePendingKind(r, &tag);
-  // The local name first: only a name of the vocabulary has its prefix resolved.
-  const char* colon = static_cast<const char*>(std::memchr(tag.name, ':', tag.nameLength));
+  // The local name first: only a name of the vocabulary has its prefix
+  // resolved. Names are a few bytes long: a plain loop finds the colon.
+  const char* colon = nullptr;
+  for (const char* c = tag.name; c < tag.name + tag.nameLength; ++c) {
+    if (*c == ':') {
+      colon = c;
+      break;
+    }
+  }
   const char* local = colon ? colon + 1 : tag.name;
   const size_t localLength = tag.nameLength - static_cast<size_t>(local - tag.name);
-  unsigned roles = RevisionRolesOfLocalName(local, localLength);
+  unsigned roles = MayBeRevisionName(local, localLength) ? RevisionRolesOfLocalName(local, localLength) : kNone;
   if (roles != kNone && ResolveXmlPrefix(tag.scopes ? *tag.scopes : kNoDeclarations,
                                          std::string_view(tag.name, colon ? static_cast<size_t>(colon - tag.name)
                                                                           : 0)) != XmlNamespace::kWordprocessing) {

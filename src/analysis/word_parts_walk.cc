@@ -11,6 +11,7 @@
 #include "package/archive_part_names.h"
 #include "package/package_reader.h"
 #include "package/spare_buffers.h"
+#include "package/zip_directory.h"
 #include "text/ascii.h"
 #include "text/text_codec.h"
 
@@ -154,22 +155,66 @@ bool IsRelatedXmlPart(const PackagePartNames& names, const std::string& name) {
   return std::find(names.documentParts.begin(), names.documentParts.end(), name) != names.documentParts.end();
 }
 
+// The part of `walked` for entry i, or null.
+const WalkedPart* FindWalked(const std::vector<WalkedPart>* walked, uint64_t i) {
+  if (!walked) return nullptr;
+  for (const WalkedPart& part : *walked) {
+    if (part.entry == i) return &part;
+  }
+  return nullptr;
+}
+
+// A part the load read already is read again only to join the reads of the
+// parts stored on either side of it, and only when it is this small: a read
+// call saved is worth a few kilobytes more on the wire, not a large part.
+constexpr uint64_t kLargestBridgingPart = 16 * 1024;
+
 // Every part the walk reads, so that parts stored side by side come in one
-// read.
-void PlanWalkReads(const PackageArchive& archive, const PackagePartNames& names, int64_t documentIndex) {
-  std::vector<uint64_t> indices;
+// read; those the load read already are left out, but for a small one
+// between two that the walk reads.
+void PlanWalkReads(const PackageArchive& archive, const PackagePartNames& names, int64_t documentIndex,
+                   const std::vector<WalkedPart>* walked) {
   const uint64_t count = PackageEntryCount(archive);
+  std::vector<char> read(static_cast<size_t>(count), 0);
   std::string name;
   for (uint64_t i = 0; i < count; ++i) {
-    if (static_cast<int64_t>(i) == documentIndex ||
-        (PackageEntryName(archive, i, &name) && (IsWordXmlPartName(name) || IsRelatedXmlPart(names, name)))) {
-      indices.push_back(i);
+    read[i] = static_cast<int64_t>(i) == documentIndex ||
+              (PackageEntryName(archive, i, &name) && (IsWordXmlPartName(name) || IsRelatedXmlPart(names, name)));
+  }
+  const std::shared_ptr<const ZipDirectory> directory = PackageDirectoryOf(archive);
+  if (walked && !walked->empty() && directory && directory->entries.size() == count) {
+    // The entries in the order they are stored.
+    std::vector<uint64_t> stored(static_cast<size_t>(count));
+    for (uint64_t i = 0; i < count; ++i) stored[i] = i;
+    std::sort(stored.begin(), stored.end(), [&](uint64_t a, uint64_t b) {
+      return directory->entries[a].localOffset < directory->entries[b].localOffset;
+    });
+    // A stretch of parts the load read, stored between two the walk reads.
+    auto loadRead = [&](uint64_t i) { return read[i] && FindWalked(walked, i) != nullptr; };
+    for (size_t at = 0; at < stored.size();) {
+      if (!loadRead(stored[at])) {
+        ++at;
+        continue;
+      }
+      size_t after = at;
+      uint64_t bytes = 0;
+      while (after < stored.size() && loadRead(stored[after]))
+        bytes += directory->entries[stored[after++]].compressedSize;
+      const bool bridging = at > 0 && read[stored[at - 1]] && after < stored.size() && read[stored[after]] &&
+                            bytes <= kLargestBridgingPart;
+      for (size_t k = at; k < after; ++k) read[stored[k]] = bridging;
+      at = after;
     }
+  }
+  std::vector<uint64_t> indices;
+  for (uint64_t i = 0; i < count; ++i) {
+    if (read[i]) indices.push_back(i);
   }
   PlanPackageReads(archive, indices);
 }
 
-WordPartsWalk WalkOpenPackage(const PackageArchive& archive, const PackagePartNames& names, bool wantHiddenText,
+WordPartsWalk WalkOpenPackage(const PackageArchive& archive, const PackagePartNames& names,
+                              const std::vector<WalkedPart>* walked, bool wantHiddenText,
                               const std::atomic<bool>& stop) {
   WordPartsWalk walk;
   bool stopped = false;
@@ -180,7 +225,7 @@ WordPartsWalk WalkOpenPackage(const PackageArchive& archive, const PackagePartNa
 
   PieceMemory memory;
   const uint64_t count = PackageEntryCount(archive);
-  PlanWalkReads(archive, names, documentIndex);
+  PlanWalkReads(archive, names, documentIndex, walked);
   for (uint64_t i = 0; i < count && !stopped; ++i) {
     if (stop.load(std::memory_order_relaxed)) {
       stopped = true;
@@ -191,6 +236,10 @@ WordPartsWalk WalkOpenPackage(const PackageArchive& archive, const PackagePartNa
     const bool wordPart = IsWordXmlPartName(name) || IsRelatedXmlPart(names, name);
     const bool document = static_cast<int64_t>(i) == documentIndex;
     if (!wordPart && !document) continue;
+    if (const WalkedPart* known = document ? nullptr : FindWalked(walked, i)) {
+      AddPartRevisions(known->revisions, &walk.revisions);
+      continue;
+    }
     if (!wordPart) {
       // A main document the walk would not visit otherwise (names read from an older load).
       std::string text;
@@ -277,7 +326,7 @@ WordPartsWalk WalkWordParts(const std::string& path, const std::shared_ptr<const
                             bool wantHiddenText, const std::atomic<bool>& stop) {
   PackageArchive archive;
   if (!OpenPackageForFields(path, directory, &archive)) return UnreadablePackageWalk();
-  return WalkOpenPackage(archive, FindArchivePartNames(archive), wantHiddenText, stop);
+  return WalkOpenPackage(archive, FindArchivePartNames(archive), nullptr, wantHiddenText, stop);
 }
 
 WordPartsWalk WalkWordParts(const std::string& path, const PackagePartNames& partNames, bool wantHiddenText,
@@ -289,7 +338,37 @@ WordPartsWalk WalkWordParts(const std::string& path, const std::shared_ptr<const
                             const PackagePartNames& partNames, bool wantHiddenText, const std::atomic<bool>& stop) {
   PackageArchive archive;
   if (!OpenPackageForFields(path, directory, &archive)) return UnreadablePackageWalk();
-  return WalkOpenPackage(archive, partNames, wantHiddenText, stop);
+  return WalkOpenPackage(archive, partNames, nullptr, wantHiddenText, stop);
+}
+
+WordPartsWalk WalkWordParts(const std::string& path, const std::shared_ptr<const ZipDirectory>& directory,
+                            const PackagePartNames& partNames, const std::vector<WalkedPart>& walked,
+                            bool wantHiddenText, const std::atomic<bool>& stop) {
+  PackageArchive archive;
+  if (!OpenPackageForFields(path, directory, &archive)) return UnreadablePackageWalk();
+  // The load's entry numbers hold only in the directory it read: a file
+  // changed since then is walked whole.
+  const bool sameDirectory = directory && PackageDirectoryOf(archive) == directory;
+  return WalkOpenPackage(archive, partNames, sameDirectory ? &walked : nullptr, wantHiddenText, stop);
+}
+
+bool IsWalkedPartName(const PackagePartNames& partNames, const std::string& storedName) {
+  return IsWordXmlPartName(storedName) || IsRelatedXmlPart(partNames, storedName);
+}
+
+WalkedPart ReadWalkedPart(uint64_t entry, const std::string& bytes) {
+  WalkedPart part;
+  part.entry = entry;
+  if (bytes.empty()) return part;  // the walk skips an empty part
+  PartReading reading;
+  if (ScanXmlElements(bytes, PartReadingHandlers(&reading)) == XmlScanOutcome::kAccepted) {
+    part.revisions = std::move(reading.revisions);
+    return part;
+  }
+  static const std::atomic<bool> kNeverStopped{false};
+  RevisionData tree;
+  if (ReadPartTree(bytes, &tree, kNeverStopped) != PartOutcome::kNotParsed) part.revisions = std::move(tree);
+  return part;
 }
 
 bool ReadMainDocumentHiddenText(const std::string& path) {

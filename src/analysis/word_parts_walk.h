@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "analysis/document_info.h"
 
@@ -41,6 +42,20 @@ WordPartsWalk WalkWordParts(const std::string& path, const std::shared_ptr<const
 /// names its load read.
 WordPartsWalk WalkWordParts(const std::string& path, const std::shared_ptr<const ZipDirectory>& directory,
                             const PackagePartNames& partNames, bool wantHiddenText, const std::atomic<bool>& stop);
+
+/// WalkWordParts with what the load read for it: the parts in `walked` are
+/// taken from there and not read again, as long as the walk's open uses the
+/// directory the load read (the file is still that version).
+WordPartsWalk WalkWordParts(const std::string& path, const std::shared_ptr<const ZipDirectory>& directory,
+                            const PackagePartNames& partNames, const std::vector<WalkedPart>& walked,
+                            bool wantHiddenText, const std::atomic<bool>& stop);
+
+/// True when the walk reads the entry of that stored name.
+bool IsWalkedPartName(const PackagePartNames& partNames, const std::string& storedName);
+
+/// What entry `entry` gives the walk, from its whole stored bytes, read as
+/// the walk reads a part other than the main document.
+WalkedPart ReadWalkedPart(uint64_t entry, const std::string& bytes);
 
 /// The hidden-text rule of the main document alone; nothing stops it.
 bool ReadMainDocumentHiddenText(const std::string& path);

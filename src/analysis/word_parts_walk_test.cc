@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "analysis/properties_reader.h"
+#include "package/archive_part_names.h"
 #include "package/package_reader.h"
 #include "package/package_reader_for_tests.h"
 #include "plugin/stop_flag.h"
@@ -127,6 +130,59 @@ TEST_F(WordPartsWalkTest, AFileThatIsNoPackageGivesACompleteEmptyWalk) {
   EXPECT_TRUE(walk.hiddenTextKnown);
   EXPECT_FALSE(walk.hiddenText);
   EXPECT_EQ(walk.revisions.statistics.total, 0);
+}
+
+// The load inflates the settings and comments anyway and hands what they
+// give the walk with the record; the walk then takes that instead of reading
+// them again, but only from the directory the load read, and never for the
+// main document, whose hidden text the walk reads itself.
+TEST_F(WordPartsWalkTest, TakesThePartsTheLoadReadOnlyFromTheLoadsDirectory) {
+  const std::string path = dir.File("walked.docx");
+  const std::string w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+  ASSERT_TRUE(WriteDocx(
+      path, DocxWith({{"word/document.xml",
+                       DocumentXml("<w:p><w:ins w:author=\"InDocument\"/></w:p>" + std::string(kHidden))},
+                      {"word/settings.xml", "<w:settings " + w + "><w:ins w:author=\"InSettings\"/></w:settings>"},
+                      {"word/comments.xml", "<w:comments " + w + "><w:del w:author=\"InComments\"/></w:comments>"}})));
+  PackageArchive archive;
+  ASSERT_TRUE(OpenPackageForFields(path, nullptr, &archive));
+  const std::shared_ptr<const ZipDirectory> directory = PackageDirectoryOf(archive);
+  const PackagePartNames names = FindArchivePartNames(archive);
+  auto indexOf = [&](const char* name) { return static_cast<uint64_t>(LocatePackageEntry(archive, name)); };
+  std::string settingsBytes;
+  ASSERT_TRUE(ExtractPackageEntry(archive, indexOf(kSettingsEntry), &settingsBytes));
+  WalkedPart fromLoad;
+  fromLoad.revisions.authors = {"FromTheLoad"};
+  fromLoad.revisions.statistics.insertions = 5;
+
+  const WordPartsWalk plain = WalkWordParts(path, directory, names, true, StopRequested);
+  ASSERT_EQ(plain.revisions.authors, (std::set<std::string>{"InComments", "InDocument", "InSettings"}));
+  WalkedPart settingsRead = ReadWalkedPart(indexOf(kSettingsEntry), settingsBytes);
+  WalkedPart settingsFabricated = fromLoad;
+  settingsFabricated.entry = indexOf(kSettingsEntry);
+  WalkedPart documentFabricated = fromLoad;
+  documentFabricated.entry = indexOf(kDocumentEntry);
+  const struct Case {
+    const char* label;
+    std::shared_ptr<const ZipDirectory> directory;
+    std::vector<WalkedPart> walked;
+    std::set<std::string> authors;
+    int insertions;
+  } cases[] = {
+      {"the load's reading is the walk's", directory, {settingsRead}, plain.revisions.authors, 2},
+      {"taken, not read again", directory, {settingsFabricated}, {"FromTheLoad", "InComments", "InDocument"}, 6},
+      {"another directory: read", nullptr, {settingsFabricated}, plain.revisions.authors, 2},
+      {"the main document is always read", directory, {documentFabricated}, plain.revisions.authors, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const WordPartsWalk walk = WalkWordParts(path, c.directory, names, c.walked, true, StopRequested);
+    EXPECT_TRUE(walk.complete);
+    EXPECT_EQ(walk.revisions.authors, c.authors);
+    EXPECT_EQ(walk.revisions.statistics.insertions, c.insertions);
+    EXPECT_TRUE(walk.hiddenTextKnown);
+    EXPECT_TRUE(walk.hiddenText);
+  }
 }
 
 }  // namespace

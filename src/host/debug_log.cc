@@ -47,9 +47,11 @@ void DebugLog(const char* format, ...) {
     }
     va_end(again);
 
-    std::lock_guard<std::mutex> turn(writers);
+    // The path too is found before the turn: the turn holds only the file's
+    // own steps, which two writers of this process must not interleave.
     std::string path = DebugLogPath();
     if (path.empty()) return;
+    std::lock_guard<std::mutex> turn(writers);
     // Opened without sharing for this one message: a writer of another
     // process that meets the file busy drops its message instead of
     // interleaving with another line.

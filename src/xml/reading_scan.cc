@@ -3,7 +3,9 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "text/ascii.h"
@@ -24,25 +26,71 @@ namespace {
 // Well below tinyxml2's limit, so that depth never decides a plain part.
 constexpr int kDeepestPlainElement = 90;
 
-struct Span {
-  const char* data;
-  size_t size;
-};
+// The small steps of the scan are taken for every byte of markup: kept in
+// the loops that use them rather than called.
+#if defined(__GNUC__)
+#define SCAN_STEP inline __attribute__((always_inline))
+#else
+#define SCAN_STEP inline
+#endif
 
-bool IsSpace(char c) { return IsXmlSpace(c); }
-bool IsNameStart(char c) { return IsXmlNameStart(c); }
-bool IsNameChar(char c) { return IsXmlNameChar(c); }
+SCAN_STEP bool IsSpace(char c) { return IsXmlSpace(c); }
+SCAN_STEP bool IsNameStart(char c) { return IsXmlNameStart(c); }
+SCAN_STEP bool IsNameChar(char c) { return IsXmlNameChar(c); }
 
-const char* SkipSpace(const char* p, const char* end) {
+SCAN_STEP const char* SkipSpace(const char* p, const char* end) {
   while (p < end && IsSpace(*p)) ++p;
   return p;
 }
 
-// p is at a name start character.
-const char* SkipName(const char* p, const char* end) {
+// p is at a name start character. Four bytes at a time while the piece
+// has them: names are short, and the bound test costs as much as the byte's.
+SCAN_STEP const char* SkipName(const char* p, const char* end) {
   ++p;
+  while (end - p >= 4) {
+    if (!IsNameChar(p[0])) return p;
+    if (!IsNameChar(p[1])) return p + 1;
+    if (!IsNameChar(p[2])) return p + 2;
+    if (!IsNameChar(p[3])) return p + 3;
+    p += 4;
+  }
   while (p < end && IsNameChar(*p)) ++p;
   return p;
+}
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "the word-at-a-time searches below take the first byte in memory for the lowest"
+#endif
+
+// Eight bytes as one word, in memory order from its lowest byte up.
+SCAN_STEP uint64_t LoadWord(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+constexpr uint64_t kLowBits = 0x0101010101010101ull;
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+// The high bit of the first byte of `word` equal to `byte` is set; bits
+// above it may be set too, never below.
+SCAN_STEP uint64_t BytesEqual(uint64_t word, unsigned char byte) {
+  const uint64_t x = word ^ (kLowBits * byte);
+  return (x - kLowBits) & ~x & kHighBits;
+}
+
+// The index of the lowest byte whose high bit `found` has set.
+SCAN_STEP size_t FirstMarkedByte(uint64_t found) {
+#if defined(__GNUC__)
+  return static_cast<size_t>(__builtin_ctzll(found)) / 8;
+#else
+  size_t index = 0;
+  while (!(found & 0x80)) {
+    found >>= 8;
+    ++index;
+  }
+  return index;
+#endif
 }
 
 // First occurrence of token in [p, end), or null.
@@ -59,67 +107,104 @@ const char* Find(const char* p, const char* end, const char* token, size_t lengt
 
 enum class TagRead { kComplete, kIncomplete, kInvalid };
 
-// A namespace declaration among a start tag's attributes, value as written.
-struct Declaration {
-  Span name;
-  Span value;
-};
-
-// A start tag naming an attribute twice is an error for tinyxml2. Sorted
-// rather than compared pairwise: a tag of a hundred thousand attributes took
-// minutes that way, and again for every piece it spanned.
-bool HasRepeatedName(std::vector<Span>* names) {
-  std::sort(names->begin(), names->end(), [](const Span& a, const Span& b) {
-    if (a.size != b.size) return a.size < b.size;
-    return std::memcmp(a.data, b.data, a.size) < 0;
-  });
-  return std::adjacent_find(names->begin(), names->end(), [](const Span& a, const Span& b) {
-           return a.size == b.size && std::memcmp(a.data, b.data, a.size) == 0;
-         }) != names->end();
+// The closing quote of a value from p on, or null: eight bytes at a time,
+// since values are mostly too short for a call of memchr to pay.
+SCAN_STEP const char* FindQuote(const char* p, const char* end, char quote) {
+  const auto byte = static_cast<unsigned char>(quote);
+  while (end - p >= 8) {
+    const uint64_t found = BytesEqual(LoadWord(p), byte);
+    if (found) return p + FirstMarkedByte(found);
+    p += 8;
+  }
+  for (; p < end; ++p) {
+    if (*p == quote) return p;
+  }
+  return nullptr;
 }
 
-// Reads a start tag from p (at its name) up to and including ">" or "/>".
-// kIncomplete when the piece ends inside it.
-TagRead ReadStartTag(const char* p, const char* end, std::vector<Span>* names, std::vector<Declaration>* declarations,
-                     XmlStartTag* tag, const char** after) {
+SCAN_STEP bool SameBytes(const char* a, const char* b, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+SCAN_STEP bool SameName(const XmlAttributeSpan& a, const XmlAttributeSpan& b) {
+  return a.nameLength == b.nameLength && SameBytes(a.name, b.name, a.nameLength);
+}
+
+// Up to this many attributes are compared pairwise; more are sorted.
+constexpr size_t kPairwiseAttributes = 16;
+
+// A start tag naming an attribute twice is an error for tinyxml2. The few
+// attributes of a tag as Word writes it are compared pairwise; many are
+// sorted instead: a tag of a hundred thousand attributes took minutes
+// pairwise, and again for every piece it spanned.
+bool HasRepeatedName(const std::vector<XmlAttributeSpan>& attributes, std::vector<XmlAttributeSpan>* sorted) {
+  const size_t count = attributes.size();
+  if (count <= kPairwiseAttributes) {
+    for (size_t i = 1; i < count; ++i) {
+      for (size_t j = 0; j < i; ++j) {
+        if (SameName(attributes[i], attributes[j])) return true;
+      }
+    }
+    return false;
+  }
+  sorted->assign(attributes.begin(), attributes.end());
+  std::sort(sorted->begin(), sorted->end(), [](const XmlAttributeSpan& a, const XmlAttributeSpan& b) {
+    if (a.nameLength != b.nameLength) return a.nameLength < b.nameLength;
+    return std::memcmp(a.name, b.name, a.nameLength) < 0;
+  });
+  return std::adjacent_find(sorted->begin(), sorted->end(), SameName) != sorted->end();
+}
+
+// Reads a start tag from p (at its name) up to and including ">" or "/>",
+// its attributes into state->attributes. kIncomplete when the piece ends
+// inside it. *declares tells whether an attribute may be a namespace
+// declaration (its name starts with 'x').
+TagRead ReadStartTag(const char* p, const char* end, XmlScanState* state, bool* declares, XmlStartTag* tag,
+                     const char** after) {
+  std::vector<XmlAttributeSpan>& attributes = state->attributes;
   tag->name = p;
   p = SkipName(p, end);
   if (p >= end) return TagRead::kIncomplete;
   tag->nameLength = static_cast<size_t>(p - tag->name);
-  names->clear();
-  declarations->clear();
+  attributes.clear();
+  *declares = false;
   tag->attributes = p;
   for (;;) {
     p = SkipSpace(p, end);
     if (p >= end) return TagRead::kIncomplete;
-    if (IsNameStart(*p)) {
+    const char c = *p;
+    if (IsNameStart(c)) {
       const char* name = p;
       p = SkipName(p, end);
       if (p >= end) return TagRead::kIncomplete;
-      const Span attribute{name, static_cast<size_t>(p - name)};
-      p = SkipSpace(p, end);
-      if (p >= end) return TagRead::kIncomplete;
-      if (*p != '=') return TagRead::kInvalid;
-      p = SkipSpace(p + 1, end);
+      const size_t nameLength = static_cast<size_t>(p - name);
+      if (*p != '=') {
+        p = SkipSpace(p, end);
+        if (p >= end) return TagRead::kIncomplete;
+        if (*p != '=') return TagRead::kInvalid;
+      }
+      ++p;
+      if (p < end && *p != '"' && *p != '\'') p = SkipSpace(p, end);
       if (p >= end) return TagRead::kIncomplete;
       if (*p != '"' && *p != '\'') return TagRead::kInvalid;
-      const void* close = std::memchr(p + 1, *p, static_cast<size_t>(end - p - 1));
+      const char* close = FindQuote(p + 1, end, *p);
       if (!close) return TagRead::kIncomplete;
-      if (*name == 'x' && IsNamespaceDeclaration(std::string_view(name, attribute.size))) {
-        declarations->push_back({attribute, {p + 1, static_cast<size_t>(static_cast<const char*>(close) - p - 1)}});
-      }
-      p = static_cast<const char*>(close) + 1;
-      names->push_back(attribute);
-    } else if (*p == '>') {
-      if (HasRepeatedName(names)) return TagRead::kInvalid;
+      if (c == 'x') *declares = true;
+      attributes.push_back({name, nameLength, p + 1, static_cast<size_t>(close - p - 1)});
+      p = close + 1;
+    } else if (c == '>') {
+      if (attributes.size() > 1 && HasRepeatedName(attributes, &state->sortedNames)) return TagRead::kInvalid;
       tag->attributesLength = static_cast<size_t>(p - tag->attributes);
       tag->selfClosing = false;
       *after = p + 1;
       return TagRead::kComplete;
-    } else if (*p == '/') {
+    } else if (c == '/') {
       if (p + 1 >= end) return TagRead::kIncomplete;
       if (p[1] != '>') return TagRead::kInvalid;
-      if (HasRepeatedName(names)) return TagRead::kInvalid;
+      if (attributes.size() > 1 && HasRepeatedName(attributes, &state->sortedNames)) return TagRead::kInvalid;
       tag->attributesLength = static_cast<size_t>(p - tag->attributes);
       tag->selfClosing = true;
       *after = p + 2;
@@ -132,16 +217,21 @@ TagRead ReadStartTag(const char* p, const char* end, std::vector<Span>* names, s
 
 // Reports a start tag and opens its element (or closes it at once).
 // False when the element is too deep for the plain form.
-bool OpenElement(XmlScanState* state, XmlStartTag* tag, const std::vector<Declaration>& declarations,
-                 const XmlElementHandlers& handlers, bool* ended) {
+bool OpenElement(XmlScanState* state, XmlStartTag* tag, bool declares, const XmlElementHandlers& handlers,
+                 bool* ended) {
   tag->depth = static_cast<int>(state->openLengths.size()) + 1;
   if (tag->depth >= kDeepestPlainElement) return false;
   // A tag's own declarations hold for its own names, whatever their order.
-  for (const Declaration& declaration : declarations) {
-    DeclareXmlNamespace(&state->scopes, std::string_view(declaration.name.data, declaration.name.size),
-                        std::string_view(declaration.value.data, declaration.value.size), tag->depth);
+  if (declares) {
+    for (const XmlAttributeSpan& attribute : state->attributes) {
+      const std::string_view name(attribute.name, attribute.nameLength);
+      if (name[0] != 'x' || !IsNamespaceDeclaration(name)) continue;
+      DeclareXmlNamespace(&state->scopes, name, std::string_view(attribute.value, attribute.valueLength), tag->depth);
+    }
   }
   tag->scopes = &state->scopes;
+  tag->attributeList = state->attributes.data();
+  tag->attributeCount = state->attributes.size();
   if (!handlers.start(handlers.context, *tag)) {
     *ended = true;
     return true;
@@ -150,8 +240,17 @@ bool OpenElement(XmlScanState* state, XmlStartTag* tag, const std::vector<Declar
     handlers.end(handlers.context, tag->depth);
     EndXmlNamespaceScope(&state->scopes, tag->depth);
   } else {
-    state->openNames.append(tag->name, tag->nameLength);
-    state->openLengths.push_back(tag->nameLength);
+    // Copied byte by byte into room kept from tag to tag: names are a few
+    // bytes, and a string's append costs a call and a copy routine for them.
+    // (Read into locals first: a store through char* may alias them.)
+    const size_t used = state->openNamesUsed;
+    const char* name = tag->name;
+    const size_t length = tag->nameLength;
+    if (state->openNames.size() < used + length) state->openNames.resize(2 * (used + length) + 64);
+    char* to = &state->openNames[used];
+    for (size_t i = 0; i < length; ++i) to[i] = name[i];
+    state->openNamesUsed = used + length;
+    state->openLengths.push_back(length);
     state->place = XmlScanState::Place::kContent;
   }
   return true;
@@ -214,10 +313,12 @@ std::string DecodeAttributeValue(const char* quote, const char* value, size_t si
 
 }  // namespace
 
-XmlScanOutcome ScanXmlElements(const std::string& text, const XmlElementHandlers& handlers) {
+XmlScanOutcome ScanXmlElements(const std::string& text, const XmlElementHandlers& handlers,
+                               XmlNamespace undeclaredDefault) {
   const void* nul = std::memchr(text.data(), '\0', text.size());
   const size_t size = nul ? static_cast<size_t>(static_cast<const char*>(nul) - text.data()) : text.size();
   XmlScanState state;
+  state.scopes.undeclaredDefault = undeclaredDefault;
   size_t consumed = 0;
   return ScanXmlPiece(&state, text.data(), size, true, handlers, &consumed);
 }
@@ -227,8 +328,6 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
   using Place = XmlScanState::Place;
   const char* p = data;
   const char* end = data + size;
-  std::vector<Span> attributeNames;
-  std::vector<Declaration> declarations;
   // The piece ends inside a construct that starts at `from`: read it again
   // with the next piece, or, at the end of the text, leave the text undecided.
   auto needMore = [&](const char* from) {
@@ -275,7 +374,8 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
         if (state->rootSeen || p + 1 >= end || !IsNameStart(p[1])) return XmlScanOutcome::kUndecided;
         XmlStartTag tag;
         const char* after = nullptr;
-        switch (ReadStartTag(p + 1, end, &attributeNames, &declarations, &tag, &after)) {
+        bool declares = false;
+        switch (ReadStartTag(p + 1, end, state, &declares, &tag, &after)) {
           case TagRead::kIncomplete:
             return needMore(p);
           case TagRead::kInvalid:
@@ -286,7 +386,7 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
         state->onlyDeclarations = false;
         state->rootSeen = true;
         bool ended = false;
-        if (!OpenElement(state, &tag, declarations, handlers, &ended)) return XmlScanOutcome::kUndecided;
+        if (!OpenElement(state, &tag, declares, handlers, &ended)) return XmlScanOutcome::kUndecided;
         if (ended) return XmlScanOutcome::kEnded;
         p = after;
         continue;
@@ -306,27 +406,39 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
 
       case Place::kContent: {
         // Text runs to the next '<'; nothing in it matters here.
-        const void* found = std::memchr(p, '<', static_cast<size_t>(end - p));
-        if (!found) return needMore(end);
-        const char* lt = static_cast<const char*>(found);
+        // Most tags of a word part follow one another with no text between:
+        // the next byte is looked at before memchr is called for a run of text.
+        const char* lt = p;
+        if (p >= end || *p != '<') {
+          const void* found = std::memchr(p, '<', static_cast<size_t>(end - p));
+          if (!found) return needMore(end);
+          lt = static_cast<const char*>(found);
+        }
         const char* q = lt + 1;
         if (q >= end) return needMore(lt);
         if (*q == '/') {
           ++q;
           if (q >= end) return needMore(lt);
           if (!IsNameStart(*q)) return XmlScanOutcome::kUndecided;
-          const char* name = q;
-          q = SkipName(q, end);
-          if (q >= end) return needMore(lt);
-          const size_t length = static_cast<size_t>(q - name);
+          const size_t topLength = state->openLengths.back();
+          const char* top = state->openNames.data() + state->openNamesUsed - topLength;
+          if (static_cast<size_t>(end - q) > topLength) {
+            // Compared straight with the open element's name: any other
+            // name, longer or shorter, leaves the text undecided.
+            if (!SameBytes(q, top, topLength) || IsNameChar(q[topLength])) return XmlScanOutcome::kUndecided;
+            q += topLength;
+          } else {
+            const char* name = q;
+            q = SkipName(q, end);
+            if (q >= end) return needMore(lt);
+            const size_t length = static_cast<size_t>(q - name);
+            if (topLength != length || std::memcmp(top, name, length) != 0) return XmlScanOutcome::kUndecided;
+          }
           q = SkipSpace(q, end);
           if (q >= end) return needMore(lt);
           if (*q != '>') return XmlScanOutcome::kUndecided;
-          const size_t topLength = state->openLengths.back();
-          const char* top = state->openNames.data() + state->openNames.size() - topLength;
-          if (topLength != length || std::memcmp(top, name, length) != 0) return XmlScanOutcome::kUndecided;
           const int depth = static_cast<int>(state->openLengths.size());
-          state->openNames.resize(state->openNames.size() - topLength);
+          state->openNamesUsed -= topLength;
           state->openLengths.pop_back();
           handlers.end(handlers.context, depth);
           EndXmlNamespaceScope(&state->scopes, depth);
@@ -351,7 +463,8 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
         if (!IsNameStart(*q)) return XmlScanOutcome::kUndecided;
         XmlStartTag tag;
         const char* after = nullptr;
-        switch (ReadStartTag(q, end, &attributeNames, &declarations, &tag, &after)) {
+        bool declares = false;
+        switch (ReadStartTag(q, end, state, &declares, &tag, &after)) {
           case TagRead::kIncomplete:
             return needMore(lt);
           case TagRead::kInvalid:
@@ -360,7 +473,7 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
             break;
         }
         bool ended = false;
-        if (!OpenElement(state, &tag, declarations, handlers, &ended)) return XmlScanOutcome::kUndecided;
+        if (!OpenElement(state, &tag, declares, handlers, &ended)) return XmlScanOutcome::kUndecided;
         if (ended) return XmlScanOutcome::kEnded;
         p = after;
         continue;
@@ -374,6 +487,22 @@ namespace {
 // The first attribute of the tag whose name `matches`, decoded.
 template <typename Matches>
 bool FindMatchingAttribute(const XmlStartTag& tag, Matches matches, std::string* value) {
+  auto take = [value](const char* quote, const char* start, size_t size) {
+    if (std::memchr(start, '&', size) || std::memchr(start, '\r', size)) {
+      *value = DecodeAttributeValue(quote, start, size);
+    } else {
+      value->assign(start, size);
+    }
+  };
+  if (tag.attributeList) {
+    for (size_t i = 0; i < tag.attributeCount; ++i) {
+      const XmlAttributeSpan& attribute = tag.attributeList[i];
+      if (!matches(std::string_view(attribute.name, attribute.nameLength))) continue;
+      take(attribute.value - 1, attribute.value, attribute.valueLength);
+      return true;
+    }
+    return false;
+  }
   const char* p = tag.attributes;
   const char* end = tag.attributes + tag.attributesLength;
   // The text was checked by the scan: name, "=", quoted value, repeated.
@@ -391,14 +520,18 @@ bool FindMatchingAttribute(const XmlStartTag& tag, Matches matches, std::string*
     if (!close) return false;
     p = close + 1;
     if (!match) continue;
-    const size_t size = static_cast<size_t>(close - start);
-    if (std::memchr(start, '&', size) || std::memchr(start, '\r', size)) {
-      *value = DecodeAttributeValue(quote, start, size);
-    } else {
-      value->assign(start, size);
-    }
+    take(quote, start, static_cast<size_t>(close - start));
     return true;
   }
+}
+
+// True when `qualified` ends in `local` after a colon or is it: the cheap
+// test that turns most names away before a prefix is resolved.
+bool EndsInLocalName(std::string_view qualified, std::string_view local) {
+  if (qualified.size() < local.size()) return false;
+  const size_t at = qualified.size() - local.size();
+  if (at > 0 && qualified[at - 1] != ':') return false;
+  return qualified.compare(at, local.size(), local) == 0;
 }
 
 }  // namespace
@@ -411,12 +544,18 @@ bool FindXmlAttribute(const XmlStartTag& tag, const char* name, std::string* val
 
 bool FindXmlAttributeNamed(const XmlStartTag& tag, XmlName name, std::string* value) {
   if (!tag.scopes) return false;
+  const std::string_view local(name.local);
   return FindMatchingAttribute(
-      tag, [&](std::string_view attribute) { return AttributeNameIs(*tag.scopes, attribute, name); }, value);
+      tag,
+      [&](std::string_view attribute) {
+        return EndsInLocalName(attribute, local) && AttributeNameIs(*tag.scopes, attribute, name);
+      },
+      value);
 }
 
 bool XmlTagIs(const XmlStartTag& tag, XmlName name) {
-  return tag.scopes && ElementNameIs(*tag.scopes, std::string_view(tag.name, tag.nameLength), name);
+  const std::string_view qualified(tag.name, tag.nameLength);
+  return tag.scopes && EndsInLocalName(qualified, name.local) && ElementNameIs(*tag.scopes, qualified, name);
 }
 
 bool XmlNameIs(const XmlStartTag& tag, const char* name) {

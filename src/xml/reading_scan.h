@@ -11,6 +11,15 @@
 
 #include "xml/xml_namespaces.h"
 
+/// One attribute of a start tag as written: its qualified name and its value
+/// between the quotes (value[-1] is the quote), entities not resolved.
+struct XmlAttributeSpan {
+  const char* name;
+  size_t nameLength;
+  const char* value;
+  size_t valueLength;
+};
+
 /// One start tag of the part's root element or of an element inside it.
 struct XmlStartTag {
   const char* name = nullptr;  ///< the qualified name as written (not NUL-terminated)
@@ -19,6 +28,10 @@ struct XmlStartTag {
   bool selfClosing = false;          ///< written as <name/>; its end follows at once
   const char* attributes = nullptr;  ///< the checked attribute text between name and ">"
   size_t attributesLength = 0;
+  /// The same attributes one by one, in document order (null when the tag
+  /// comes from elsewhere than the scan: then they are read from the text).
+  const XmlAttributeSpan* attributeList = nullptr;
+  size_t attributeCount = 0;
   /// The prefix bindings in force for this tag's names, its own declarations included.
   const XmlNamespaceScopes* scopes = nullptr;
 };
@@ -36,8 +49,11 @@ enum class XmlScanOutcome {
   kEnded,      ///< a start handler asked to stop
 };
 
-/// Scans text up to its first NUL byte, as tinyxml2 reads a part.
-XmlScanOutcome ScanXmlElements(const std::string& text, const XmlElementHandlers& handlers);
+/// Scans text up to its first NUL byte, as tinyxml2 reads a part; an
+/// unprefixed element name outside any default declaration is in
+/// `undeclaredDefault`.
+XmlScanOutcome ScanXmlElements(const std::string& text, const XmlElementHandlers& handlers,
+                               XmlNamespace undeclaredDefault = XmlNamespace::kNone);
 
 /// Where a scan fed in pieces stands between two pieces.
 struct XmlScanState {
@@ -46,9 +62,13 @@ struct XmlScanState {
   bool onlyDeclarations = true;
   bool rootSeen = false;
   const char* skipTerminator = nullptr;  ///< "-->" or "]]>" while skipping a comment or CDATA
-  std::string openNames;                 ///< the names of the open elements, one after another
+  std::string openNames;                 ///< the names of the open elements, one after another,
+  size_t openNamesUsed = 0;              ///< in its first openNamesUsed bytes
   std::vector<size_t> openLengths;
   XmlNamespaceScopes scopes;  ///< the bindings of the open elements
+  /// Room for the attributes of one start tag, kept from tag to tag.
+  std::vector<XmlAttributeSpan> attributes;
+  std::vector<XmlAttributeSpan> sortedNames;
 };
 
 /// Scans the next piece of a text that is fed in pieces; `last` marks the
