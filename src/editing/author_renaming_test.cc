@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/document_cache.h"
-#include "host/host_test_support.h"
+#include "support/host_test_support.h"
 #include "package/package_reader.h"
 #include "plugin/exports.h"
 #include "plugin/field_catalogue.h"

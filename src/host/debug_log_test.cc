@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/host_test_support.h"
+#include "support/host_test_support.h"
 #include "platform/platform.h"
 #include "support/docx_fixture.h"
 

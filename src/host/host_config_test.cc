@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_test_support.h"
+#include "support/host_test_support.h"
 #include "plugin/exports.h"
 #include "support/docx_fixture.h"
 

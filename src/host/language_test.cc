@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/host_config.h"
-#include "host/host_test_support.h"
+#include "support/host_test_support.h"
 #include "plugin/exports.h"
 #include "support/docx_fixture.h"
 

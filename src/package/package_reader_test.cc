@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "package/handmade_zip_for_tests.h"
+#include "support/handmade_zip.h"
 #include "package/package_reader_for_tests.h"
 #include "support/corpus.h"
 #include "support/docx_fixture.h"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "package/handmade_zip_for_tests.h"
+#include "support/handmade_zip.h"
 #include "package/package_reader.h"
 #include "package/package_reader_for_tests.h"
 #include "platform/platform.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "host/host_test_support.h"
+#include "support/host_test_support.h"
 #include "platform/platform.h"
 #include "support/docx_fixture.h"
 #include "text/text_codec.h"

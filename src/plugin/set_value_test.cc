@@ -8,7 +8,7 @@
 
 #include "analysis/document_cache.h"
 #include "analysis/field_evaluation.h"
-#include "host/host_test_support.h"
+#include "support/host_test_support.h"
 #include "package/archive_part_names.h"
 #include "package/package_reader.h"
 #include "plugin/exports.h"

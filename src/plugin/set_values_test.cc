@@ -12,7 +12,7 @@
 #include "analysis/document_cache.h"
 #include "analysis/field_evaluation.h"
 #include "host/debug_log.h"
-#include "host/host_test_support.h"
+#include "support/host_test_support.h"
 #include "package/package_reader.h"
 #include "plugin/exports.h"
 #include "plugin/field_catalogue.h"

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "analysis/document_cache.h"
-#include "host/host_test_support.h"
+#include "support/host_test_support.h"
 #include "package/document_lock_for_tests.h"
 #include "platform/platform.h"
 #include "plugin/exports.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "analysis/document_cache.h"
-#include "host/host_test_support.h"
+#include "support/host_test_support.h"
 #include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
 #include "plugin/host_interface.h"

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "analysis/document_cache.h"
-#include "host/host_test_support.h"
+#include "support/host_test_support.h"
 #include "platform/platform.h"
 #include "plugin/exports.h"
 #include "plugin/field_catalogue.h"

@@ -17,7 +17,7 @@
 
 #include "analysis/document_cache.h"
 #include "host/translation.h"
-#include "package/handmade_zip_for_tests.h"
+#include "support/handmade_zip.h"
 #include "package/package_reader.h"
 #include "plugin/exports.h"
 #include "plugin/field_catalogue.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "analysis/document_cache.h"
-#include "host/host_test_support.h"
+#include "support/host_test_support.h"
 #include "package/document_lock.h"
 #include "package/document_lock_for_tests.h"
 #include "plugin/host_interface.h"

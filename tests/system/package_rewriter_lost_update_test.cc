@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "analysis/document_cache.h"
-#include "host/host_test_support.h"
+#include "support/host_test_support.h"
 #include "package/package_rewriter.h"
 #include "plugin/host_interface.h"
 #include "support/docx_fixture.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "analysis/document_cache.h"
-#include "host/host_test_support.h"
+#include "support/host_test_support.h"
 #include "plugin/exports.h"
 #include "support/crash_child.h"
 #include "support/docx_fixture.h"

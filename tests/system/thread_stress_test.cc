@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "analysis/document_cache.h"
-#include "host/host_test_support.h"
+#include "support/host_test_support.h"
 #include "host/translation.h"
 #include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
