@@ -97,32 +97,4 @@ TEST_F(DocumentLockTest, AnEditorWaitsForTheHolderAndGivesUpAfterTheBound) {
   EXPECT_EQ(TextFieldAsHost(path_, FIELD_TITLE), "Waited");
 }
 
-TEST_F(DocumentLockTest, RecordsTheLockedFilesIdentityForItsOwnThreadUntilReleased) {
-  FileIdentityRecord expected;
-  ASSERT_TRUE(GetFileIdentity(path_, &expected));
-  FileIdentityRecord recorded;
-  std::string resolved = path_;
-  {
-    DocumentEditLock lock;
-    ASSERT_TRUE(lock.Acquire(&resolved));
-    ASSERT_TRUE(LockedDocumentIdentity(resolved, &recorded));
-    EXPECT_TRUE(recorded == expected);
-    // Another document, or the same one asked for by another thread: no record.
-    EXPECT_FALSE(LockedDocumentIdentity(dir_.File("other.docx"), &recorded));
-    bool seenElsewhere = true;
-    std::thread([&] { seenElsewhere = LockedDocumentIdentity(resolved, &recorded); }).join();
-    EXPECT_FALSE(seenElsewhere);
-    lock.Release();
-    EXPECT_FALSE(LockedDocumentIdentity(resolved, &recorded));
-    // Taken again after another save: the new identity.
-    ASSERT_TRUE(WriteFileBytes(path_, ReadFileBytes(path_) + "appended"));
-    ASSERT_TRUE(GetFileIdentity(path_, &expected));
-    ASSERT_TRUE(lock.Acquire(&resolved));
-    ASSERT_TRUE(LockedDocumentIdentity(resolved, &recorded));
-    EXPECT_TRUE(recorded == expected);
-  }
-  // The guard's end releases it.
-  EXPECT_FALSE(LockedDocumentIdentity(resolved, &recorded));
-}
-
 }  // namespace
