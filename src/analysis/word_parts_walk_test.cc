@@ -7,8 +7,8 @@
 
 #include "analysis/properties_reader.h"
 #include "package/package_reader.h"
-#include "package/package_reader_for_tests.h"
 #include "support/docx_fixture.h"
+#include "support/package_part_text.h"
 #include "support/revision_tree_scan.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/settings_test_fixture.h"
 #include "package/package_reader.h"
 #include "support/docx_fixture.h"
+#include "support/settings_test_fixture.h"
 
 namespace {
 

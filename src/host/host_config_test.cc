@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "support/host_test_support.h"
 #include "support/docx_fixture.h"
+#include "support/host_test_support.h"
 
 using host_test::ReadLogLines;
 using host_test::SetEnv;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "host/host_config.h"
-#include "support/host_test_support.h"
 #include "support/docx_fixture.h"
+#include "support/host_test_support.h"
 
 using host_test::ReadLogLines;
 

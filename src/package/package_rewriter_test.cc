@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "support/handmade_zip.h"
 #include "package/package_reader.h"
-#include "package/package_reader_for_tests.h"
 #include "platform/platform.h"
 #include "support/corpus.h"
 #include "support/docx_fixture.h"
+#include "support/handmade_zip.h"
+#include "support/package_part_text.h"
 
 namespace fs = std::filesystem;
 

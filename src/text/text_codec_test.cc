@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-
 namespace {
 
 const std::u16string R(1, static_cast<char16_t>(kReplacementCharacter));

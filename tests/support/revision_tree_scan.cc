@@ -77,13 +77,15 @@ bool HasTrackedChanges(const std::string& path) {
 void CollectRevisionAuthors(const std::string& path, std::set<std::string>* authors) {
   authors->clear();
   ForEachWordXmlPart(
-      path, [&](XMLElement* root) { CollectAuthorsFromElement(root, authors); }, [] { return ScanStopRequested.load(); });
+      path, [&](XMLElement* root) { CollectAuthorsFromElement(root, authors); },
+      [] { return ScanStopRequested.load(); });
 }
 
 RevisionStatistics ComputeRevisionStatistics(const std::string& path) {
   RevisionStatistics statistics;
   ForEachWordXmlPart(
-      path, [&](XMLElement* root) { CountRevisionElements(root, &statistics); }, [] { return ScanStopRequested.load(); });
+      path, [&](XMLElement* root) { CountRevisionElements(root, &statistics); },
+      [] { return ScanStopRequested.load(); });
   SumRevisionTotal(&statistics);
   return statistics;
 }

@@ -11,14 +11,14 @@
 #include <thread>
 
 #include "analysis/document_cache.h"
-#include "support/host_test_support.h"
-#include "package/document_lock_for_tests.h"
 #include "platform/platform.h"
+#include "platform/test_control.h"
 #include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
 #include "plugin/host_interface.h"
 #include "support/docx_fixture.h"
 #include "support/host_fields.h"
+#include "support/host_test_support.h"
 
 namespace {
 

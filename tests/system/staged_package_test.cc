@@ -1,5 +1,7 @@
 // Packages whose parts are not at the names Word writes: read and changed
 // where their relationships put them, through the exports as a host uses them.
+#include "editing/staged_package.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include "analysis/field_evaluation.h"
 #include "editing/property_change.h"
 #include "editing/settings_patcher.h"
-#include "editing/staged_package.h"
 #include "package/package_reader.h"
 #include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
