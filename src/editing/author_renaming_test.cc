@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "package/package_reader.h"
+#include "support/document_edits.h"
 #include "support/docx_fixture.h"
 
 namespace {

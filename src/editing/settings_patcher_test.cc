@@ -4,6 +4,7 @@
 
 #include "editing/protection.h"
 #include "package/package_reader.h"
+#include "support/document_edits.h"
 #include "support/docx_fixture.h"
 #include "support/settings_test_fixture.h"
 

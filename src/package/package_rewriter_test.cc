@@ -17,6 +17,7 @@
 #include "support/docx_fixture.h"
 #include "support/handmade_zip.h"
 #include "support/package_part_text.h"
+#include "support/package_rewrites.h"
 
 namespace fs = std::filesystem;
 

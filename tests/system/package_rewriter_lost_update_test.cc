@@ -23,6 +23,7 @@
 #include "support/docx_fixture.h"
 #include "support/host_test_support.h"
 #include "support/injected_file_faults.h"
+#include "support/package_rewrites.h"
 #include "support/rewrite_fault_fixture.h"
 
 namespace {
