@@ -29,6 +29,7 @@
 #include "peak_memory.h"
 #include "physical_limit.h"
 #include "platform/platform.h"
+#include "platform/test_control.h"
 #include "plugin/field_catalogue.h"
 #include "read_accounting.h"
 #include "support/corpus.h"

@@ -4,6 +4,7 @@
 #include "package/package_reader.h"
 #include "package/zip_directory.h"
 #include "platform/platform.h"
+#include "platform/test_control.h"
 #include "text/ascii.h"
 
 namespace {

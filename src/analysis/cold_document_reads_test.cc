@@ -15,6 +15,7 @@
 #include "analysis/field_index.h"
 #include "package/zip_directory.h"
 #include "platform/platform.h"
+#include "platform/test_control.h"
 #include "support/docx_fixture.h"
 #include "support/injected_file_faults.h"
 

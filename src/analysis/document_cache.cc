@@ -14,14 +14,15 @@
 #include "analysis/word_parts_walk.h"
 #include "package/archive_part_names.h"
 #include "package/package_reader.h"
+#include "platform/test_control.h"
 
 namespace {
 
 struct CacheEntry {
   DocumentInfo record;
   // The load reads the small parts only; the main document, by far the
-  // largest part, is read once by the word-part walk (or, for a caller
-  // that wants the whole record at once, by SnapshotDocument).
+  // largest part, is read once by the word-part walk (or, when the
+  // hidden-text flag is asked for first, by a read of its own).
   bool hiddenTextKnown = false;
   uint64_t lastUse = 0;
   // The package directory the load read, for the walk's open of the same
@@ -291,29 +292,7 @@ void WithDocument(const std::string& path, Pick pick, void* context) {
   }
 }
 
-void CopyRecord(void* context, const DocumentInfo& record, bool hiddenTextKnown) {
-  auto* out = static_cast<std::pair<DocumentInfo, bool>*>(context);
-  out->first = record;
-  out->second = hiddenTextKnown;
-}
-
 }  // namespace
-
-bool LoadDocument(const std::string& path) {
-  WithDocument(
-      path, [](void*, const DocumentInfo&, bool) {}, nullptr);
-  return true;
-}
-
-DocumentInfo SnapshotDocument(const std::string& path) {
-  std::pair<DocumentInfo, bool> copy;
-  WithDocument(path, &CopyRecord, &copy);
-  if (!copy.second) {
-    copy.first.hiddenText = ReadMainDocumentHiddenText(path, copy.first.partNames.mainDocument);
-    StoreHiddenText(path, copy.first.loadGeneration, copy.first.hiddenText);
-  }
-  return copy.first;
-}
 
 void PickFromCachedDocument(const std::string& path, Pick pick, void* context) { WithDocument(path, pick, context); }
 

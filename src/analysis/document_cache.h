@@ -13,16 +13,6 @@
 /// another's between two of its requests.
 constexpr size_t kCachedDocumentCount = 8;
 
-/// Makes the cache hold the record of path (a miss reads the package once and
-/// parses its four property and settings parts). Always true: an unreadable file gives the empty
-/// record. A thread asking for a document that another thread is loading
-/// waits for that load instead of reading the package again.
-bool LoadDocument(const std::string& path);
-
-/// A copy of the record of path, loading it first when the cache does not
-/// hold it, with the hidden-text flag of the main document read.
-DocumentInfo SnapshotDocument(const std::string& path);
-
 /// Empties the cache. A load that began before this call still answers its
 /// own request but never puts its record into the cache.
 void ClearDocumentCache();
@@ -49,11 +39,3 @@ struct ZipDirectory;
 /// no longer holds that load), so that the word-part walk opens the package
 /// without reading its directory again.
 std::shared_ptr<const ZipDirectory> CachedPackageDirectory(const std::string& path, uint64_t loadGeneration);
-
-/// Number of package reads done by loads since the library was loaded (for tests).
-uint64_t DocumentLoadCount();
-
-/// For tests: called by every load after it has read its package and before
-/// it takes the cache lock again, so that a test can hold a load in flight.
-/// nullptr (the default) calls nothing.
-void SetDocumentLoadHookForTests(void (*hook)(const std::string& path));

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/test_control.h"
+#include "support/document_snapshot.h"
 #include "support/docx_fixture.h"
 
 namespace {

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "analysis/field_table.h"
-#include "analysis/properties_reader_for_tests.h"
 #include "analysis/settings_scan.h"
 #include "analysis/word_part_reading.h"
 #include "package/package_reader.h"
@@ -296,25 +295,9 @@ std::string ReadElementText(const std::string& partText, const char* name) {
   return ParseXmlText(partText, &document) ? TextOf(&document, name) : "";
 }
 
-int32_t ReadElementInt(const std::string& partText, const char* name) {
-  XMLDocument document;
-  return ParseXmlText(partText, &document) ? IntOf(&document, name) : 0;
-}
-
-bool ReadCompatibilityMode(const std::string& settingsText) {
-  XMLDocument document;
-  return ParseUpToNul(settingsText, &document) && CompatibilityModeOf(&document);
-}
-
 bool ReadHiddenText(const std::string& documentText) {
   XMLDocument document;
   return ParseUpToNul(documentText, &document) && HiddenTextOf(&document);
-}
-
-std::string ReadProtectionKey(const std::string& settingsText) {
-  XMLDocument document;
-  const bool parsed = ParseUpToNul(settingsText, &document);
-  return ProtectionKeyOf(settingsText, parsed ? &document : nullptr);
 }
 
 void ParseDocumentInfo(const DocumentParts& parts, DocumentInfo* record) {

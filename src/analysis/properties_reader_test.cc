@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "analysis/properties_reader_for_tests.h"
 #include "support/docx_fixture.h"
 
 namespace {
@@ -13,6 +12,25 @@ namespace {
 using std::string_literals::operator""s;
 
 const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+// A record read by the load's one parse from a package that holds the given
+// part alone.
+DocumentInfo RecordWith(std::string DocumentParts::*part, const std::string& text) {
+  DocumentParts parts;
+  parts.*part = text;
+  DocumentInfo record;
+  ParseDocumentInfo(parts, &record);
+  return record;
+}
+
+int32_t PagesOf(const std::string& app) { return RecordWith(&DocumentParts::appXml, app).pages; }
+int32_t RevisionOf(const std::string& core) { return RecordWith(&DocumentParts::coreXml, core).revision; }
+bool ReadCompatibilityMode(const std::string& settings) {
+  return RecordWith(&DocumentParts::settingsXml, settings).compatibilityMode;
+}
+std::string ReadProtectionKey(const std::string& settings) {
+  return RecordWith(&DocumentParts::settingsXml, settings).protectionKey;
+}
 
 std::string Settings(const std::string& inner) {
   return kDeclaration + "<w:settings xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">" +
@@ -52,8 +70,8 @@ TEST(ReadElementTextTest, TakesAllTheTextOfTheElement) {
 
 TEST(ReadElementTextTest, PrefersDirectChildrenOfTheRootOverDeeperElements) {
   const std::string app = AppXml("<Deep><Pages>7</Pages></Deep><Pages>3</Pages>");
-  EXPECT_EQ(ReadElementInt(app, "Pages"), 3);
-  EXPECT_EQ(ReadElementInt(AppXml("<A><B/></A><C><D><Pages>9</Pages></D><Pages>8</Pages></C>"), "Pages"), 9);
+  EXPECT_EQ(PagesOf(app), 3);
+  EXPECT_EQ(PagesOf(AppXml("<A><B/></A><C><D><Pages>9</Pages></D><Pages>8</Pages></C>")), 9);
   EXPECT_EQ(ReadElementText(kDeclaration + "<dc:title>root itself</dc:title>", "dc:title"), "root itself");
   // Names are whole qualified names: another prefix is another element.
   EXPECT_EQ(ReadElementText(CoreXml("<dcx:title>x</dcx:title>"), "dc:title"), "");
@@ -67,11 +85,10 @@ TEST(ReadElementIntTest, ReadsNumbersLikeQueryIntText) {
       {"12", 12}, {"12abc", 12}, {"abc", 0}, {"  42", 42}, {"-5", -5}, {"0x1F", 31}, {"", 0}, {"<x>4</x>", 0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ReadElementInt(CoreXml("<cp:revision>"s + c.text + "</cp:revision>"), "cp:revision"), c.expected)
-        << c.text;
+    EXPECT_EQ(RevisionOf(CoreXml("<cp:revision>"s + c.text + "</cp:revision>")), c.expected) << c.text;
   }
-  EXPECT_EQ(ReadElementInt(AppXml("<Words>5</Words>"), "Pages"), 0);
-  EXPECT_EQ(ReadElementInt("not xml", "Pages"), 0);
+  EXPECT_EQ(PagesOf(AppXml("<Words>5</Words>")), 0);
+  EXPECT_EQ(PagesOf("not xml"), 0);
 }
 
 TEST(ReadOnOffElementTest, FollowsTheOnOffRule) {
@@ -336,7 +353,7 @@ TEST(ParseDocumentInfoTest, AgreesWithAFreshParsePerValue) {
         EXPECT_EQ(record.protectionKey, ReadProtectionKey(settings));
         EXPECT_EQ(record.hiddenText, ReadHiddenText(document));
         EXPECT_EQ(record.title, ReadElementText(core, "dc:title"));
-        EXPECT_EQ(record.revision, ReadElementInt(core, "cp:revision"));
+        EXPECT_EQ(record.revision, RevisionOf(core));
       }
     }
   }

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "plugin/stop_flag.h"
 #include "support/docx_fixture.h"
 #include "support/revision_tree_scan.h"
 
@@ -25,8 +24,8 @@ std::string Part(const std::string& root, const std::string& inner) {
 
 class RevisionScanTest : public ::testing::Test {
  protected:
-  void SetUp() override { ClearStopRequest(); }
-  void TearDown() override { ClearStopRequest(); }
+  void SetUp() override { ScanStopRequested = false; }
+  void TearDown() override { ScanStopRequested = false; }
 
   std::string Write(const FixtureEntries& entries) {
     const std::string path = dir.File("doc" + std::to_string(++files) + ".docx");
@@ -188,7 +187,7 @@ TEST_F(RevisionScanTest, FindsNothingInPlainDocumentsAndNonPackages) {
 
 TEST_F(RevisionScanTest, AStopBeforeTheWalkFindsNothingAndIsNotComplete) {
   const std::string path = WriteBody("<w:p><w:ins w:id=\"1\" w:author=\"Bob\"/></w:p>");
-  RequestStop();
+  ScanStopRequested = true;
   EXPECT_FALSE(HasTrackedChanges(path));
   EXPECT_EQ(ComputeRevisionStatistics(path).insertions, 0);
   Authors authors;
@@ -199,7 +198,7 @@ TEST_F(RevisionScanTest, AStopBeforeTheWalkFindsNothingAndIsNotComplete) {
   EXPECT_FALSE(complete);
   EXPECT_FALSE(data.hasTrackedChanges);
 
-  ClearStopRequest();
+  ScanStopRequested = false;
   EXPECT_TRUE(ScanRevisions(path, &complete).hasTrackedChanges);
   EXPECT_TRUE(complete);
 }

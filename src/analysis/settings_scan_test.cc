@@ -5,7 +5,6 @@
 #include <string>
 
 #include "analysis/properties_reader.h"
-#include "analysis/properties_reader_for_tests.h"
 #include "support/docx_fixture.h"
 
 namespace {
@@ -89,9 +88,7 @@ TEST(SettingsScanTest, GivesWhatTheTreeGivesForEveryFormOfSettings) {
     DocumentInfo record;
     ParseDocumentInfo(parts, &record);
     EXPECT_EQ(record.protectionKey, c.protection);
-    EXPECT_EQ(record.protectionKey, ReadProtectionKey(c.text));
     EXPECT_EQ(record.compatibilityMode, c.compatibility);
-    EXPECT_EQ(record.compatibilityMode, ReadCompatibilityMode(c.text));
     EXPECT_EQ(record.trackRevisions, c.trackRevisions);
     EXPECT_EQ(record.linkStyles, c.linkStyles);
     EXPECT_EQ(record.anonymisation, c.anonymisation);

@@ -10,17 +10,16 @@
 #include "analysis/properties_reader.h"
 #include "package/archive_part_names.h"
 #include "package/package_reader.h"
-#include "package/package_reader_for_tests.h"
-#include "plugin/stop_flag.h"
 #include "support/docx_fixture.h"
+#include "support/package_part_text.h"
 #include "support/revision_tree_scan.h"
 
 namespace {
 
 class WordPartsWalkTest : public ::testing::Test {
  protected:
-  void SetUp() override { ClearStopRequest(); }
-  void TearDown() override { ClearStopRequest(); }
+  void SetUp() override { ScanStopRequested = false; }
+  void TearDown() override { ScanStopRequested = false; }
   TempDir dir;
 };
 
@@ -45,7 +44,7 @@ const char kHidden[] = "<w:p><w:r><w:rPr><w:vanish/></w:rPr><w:t>h</w:t></w:r></
 // The walk must give what the three tree scans give, and the hidden-text flag
 // the load's rules give on the normalised main document.
 void ExpectWalkAgreesWithTheTree(const std::string& path, const std::string& treePath) {
-  const WordPartsWalk walk = WalkWordParts(path, true, StopRequested);
+  const WordPartsWalk walk = WalkWordParts(path, true, ScanStopRequested);
   EXPECT_TRUE(walk.complete);
   EXPECT_EQ(walk.revisions.hasTrackedChanges, HasTrackedChanges(treePath));
   std::set<std::string> authors;
@@ -114,8 +113,8 @@ TEST_F(WordPartsWalkTest, AgreesWithTheTreeScansOnLargeAndUnusualParts) {
 TEST_F(WordPartsWalkTest, AStopEndsTheWalkUnfinishedAndLeavesTheHiddenTextToItsOwnRead) {
   const std::string path = dir.File("stopped.docx");
   ASSERT_TRUE(WriteDocx(path, DocxWith({{"word/document.xml", DocumentXml(RevisedParagraphs(10) + kHidden)}})));
-  RequestStop();
-  const WordPartsWalk walk = WalkWordParts(path, true, StopRequested);
+  ScanStopRequested = true;
+  const WordPartsWalk walk = WalkWordParts(path, true, ScanStopRequested);
   EXPECT_FALSE(walk.complete);
   EXPECT_FALSE(walk.revisions.hasTrackedChanges);
   EXPECT_FALSE(walk.hiddenTextKnown);
@@ -125,7 +124,7 @@ TEST_F(WordPartsWalkTest, AStopEndsTheWalkUnfinishedAndLeavesTheHiddenTextToItsO
 TEST_F(WordPartsWalkTest, AFileThatIsNoPackageGivesACompleteEmptyWalk) {
   const std::string path = dir.File("text.docx");
   ASSERT_TRUE(WriteFileBytes(path, "not a package"));
-  const WordPartsWalk walk = WalkWordParts(path, true, StopRequested);
+  const WordPartsWalk walk = WalkWordParts(path, true, ScanStopRequested);
   EXPECT_TRUE(walk.complete);
   EXPECT_TRUE(walk.hiddenTextKnown);
   EXPECT_FALSE(walk.hiddenText);

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "dialogs/dialog_templates_for_tests.h"
-
 namespace {
 
 // Window and control styles, spelled out so the template builds on every
@@ -30,8 +28,6 @@ constexpr uint32_t kDialogStyle = kWsPopup | kWsCaption | kWsSysMenu | kDsCenter
 
 alignas(4) unsigned char renameBuffer[kDialogTemplateBufferSize];
 alignas(4) unsigned char protectionBuffer[kDialogTemplateBufferSize];
-size_t renameSize = 0;
-size_t protectionSize = 0;
 
 DialogTemplateWriter StartTemplate(unsigned char* buffer, uint16_t width, uint16_t height, const char16_t* title) {
   std::memset(buffer, 0, kDialogTemplateBufferSize);
@@ -98,7 +94,6 @@ const void* BuildRenameAuthorTemplate() {
   w.AppendItem(kWsBorder | kEsAutoHScroll | kWsTabStop, 7, 51, 246, 14, kNewAuthorEdit, u"EDIT", u"");
   w.AppendItem(kBsDefPushButton | kWsTabStop, 148, 80, 50, 14, kIdOk, u"BUTTON", u"OK");
   w.AppendItem(kWsTabStop, 203, 80, 50, 14, kIdCancel, u"BUTTON", u"Cancel");
-  renameSize = w.position;
   return renameBuffer;
 }
 
@@ -110,9 +105,5 @@ const void* BuildProtectionTemplate() {
   w.AppendItem(kWsBorder | kEsPassword | kEsAutoHScroll | kWsTabStop, 7, 61, 226, 14, kPasswordEdit, u"EDIT", u"");
   w.AppendItem(kBsDefPushButton | kWsTabStop, 130, 83, 50, 14, kIdOk, u"BUTTON", u"OK");
   w.AppendItem(kWsTabStop, 183, 83, 50, 14, kIdCancel, u"BUTTON", u"Cancel");
-  protectionSize = w.position;
   return protectionBuffer;
 }
-
-size_t RenameAuthorTemplateSize() { return renameSize; }
-size_t ProtectionTemplateSize() { return protectionSize; }

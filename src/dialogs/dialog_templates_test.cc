@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include "dialogs/dialog_templates_for_tests.h"
 
 namespace {
 
@@ -95,8 +95,14 @@ struct ExpectedItem {
   const char16_t* text;
 };
 
-void ExpectTemplate(const Parsed& p, const char16_t* title, int width, int height,
+void ExpectTemplate(const void* tmpl, const char16_t* title, int width, int height,
                     const std::vector<ExpectedItem>& expected, size_t size) {
+  const Parsed p = Parse(tmpl);
+  // Nothing is written past the template's end: the rest of the buffer stays
+  // as each build clears it.
+  const auto* bytes = static_cast<const unsigned char*>(tmpl);
+  EXPECT_EQ(std::count(bytes + p.end, bytes + kDialogTemplateBufferSize, 0),
+            static_cast<std::ptrdiff_t>(kDialogTemplateBufferSize - p.end));
   EXPECT_EQ(p.style, 0x80C808C0u);
   EXPECT_EQ(p.count, 6);
   EXPECT_EQ(p.width, width);
@@ -126,7 +132,7 @@ void ExpectTemplate(const Parsed& p, const char16_t* title, int width, int heigh
 TEST(DialogTemplates, RenameAuthorLayout) {
   const void* t = BuildRenameAuthorTemplate();
   EXPECT_EQ(reinterpret_cast<uintptr_t>(t) % 4, 0u);
-  ExpectTemplate(Parse(t), u"Rename Author", 260, 120,
+  ExpectTemplate(t, u"Rename Author", 260, 120,
                  {
                      {u"STATIC", 301, 7, 7, 246, 8, 0x50000000, u"Old author name (leave blank to rename all):"},
                      {u"EDIT", 101, 7, 18, 246, 14, 0x50800080, u""},
@@ -136,12 +142,11 @@ TEST(DialogTemplates, RenameAuthorLayout) {
                      {u"BUTTON", 2, 203, 80, 50, 14, 0x50000000, u"Cancel"},
                  },
                  424);
-  EXPECT_EQ(RenameAuthorTemplateSize(), 424u);
 }
 
 TEST(DialogTemplates, ProtectionLayout) {
   const void* t = BuildProtectionTemplate();
-  ExpectTemplate(Parse(t), u"Document protection", 240, 105,
+  ExpectTemplate(t, u"Document protection", 240, 105,
                  {
                      {u"STATIC", 303, 7, 7, 226, 8, 0x50000000, u"Restriction type:"},
                      {u"COMBOBOX", 201, 7, 18, 226, 80, 0x50200003, u""},

@@ -97,8 +97,3 @@ ChangeResult StageAuthorRenaming(StagedPackage* package, const AuthorRenaming& r
   for (auto& [name, text] : edits) StagePart(package, name, std::move(text));
   return ChangeResult::kStaged;
 }
-
-bool RenameRevisionAuthors(const std::string& path, const AuthorRenaming& renaming) {
-  StagedPackage package{path, {}, {}};
-  return StageAuthorRenaming(&package, renaming) != ChangeResult::kFailed && WriteStagedPackage(package);
-}

@@ -23,7 +23,3 @@ bool ReplaceAttributeValues(std::string* text, const std::string& name, const Au
 /// change; kUnchanged when no name had to change, kFailed (nothing staged)
 /// when the package cannot be opened or a word part cannot be tokenised.
 ChangeResult StageAuthorRenaming(StagedPackage* package, const AuthorRenaming& renaming);
-
-/// StageAuthorRenaming as a change of its own, with one rewrite; true when
-/// rewritten or nothing had to change. The caller empties the document cache.
-bool RenameRevisionAuthors(const std::string& path, const AuthorRenaming& renaming);

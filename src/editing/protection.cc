@@ -215,8 +215,3 @@ bool StageProtection(StagedPackage* package, const std::string& kind, const std:
   if (!password.empty() && !ComputeProtectionHash(password, &hash)) return false;
   return StageDocumentProtection(package, kind, hash);
 }
-
-bool SetDocumentProtection(const std::string& path, const std::string& kind, const ProtectionHash& hash) {
-  StagedPackage package{path, {}, {}};
-  return StageDocumentProtection(&package, kind, hash) && WriteStagedPackage(package);
-}

@@ -37,7 +37,3 @@ bool StageDocumentProtection(StagedPackage* package, const std::string& kind, co
 /// The same for a password (empty: no password), hashed with a fresh salt;
 /// false when no random bytes are available or nothing was staged.
 bool StageProtection(StagedPackage* package, const std::string& kind, const std::u16string& password);
-
-/// StageDocumentProtection as a change of its own; true when rewritten. The
-/// caller empties the document cache.
-bool SetDocumentProtection(const std::string& path, const std::string& kind, const ProtectionHash& hash);

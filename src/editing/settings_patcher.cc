@@ -204,13 +204,3 @@ bool StageAnonymisation(StagedPackage* package, bool removePersonalInformation, 
            PatchWordSettingsElement(text, "removeDateAndTime", {{"val", "true"}}, removeDateAndTime);
   });
 }
-
-bool SetSettingsSwitch(const std::string& path, const std::string& local, bool enable) {
-  StagedPackage package{path, {}, {}};
-  return StageSettingsSwitch(&package, local, enable) && WriteStagedPackage(package);
-}
-
-bool SetAnonymisation(const std::string& path, bool removePersonalInformation, bool removeDateAndTime) {
-  StagedPackage package{path, {}, {}};
-  return StageAnonymisation(&package, removePersonalInformation, removeDateAndTime) && WriteStagedPackage(package);
-}

@@ -41,10 +41,3 @@ bool StageSettingsSwitch(StagedPackage* package, const std::string& local, bool 
 
 /// Sets both removal switches in one staged settings text.
 bool StageAnonymisation(StagedPackage* package, bool removePersonalInformation, bool removeDateAndTime);
-
-/// StageSettingsSwitch as a change of its own: staged and rewritten; true
-/// when rewritten. Here and below the caller empties the document cache.
-bool SetSettingsSwitch(const std::string& path, const std::string& local, bool enable);
-
-/// StageAnonymisation as a change of its own; true when rewritten.
-bool SetAnonymisation(const std::string& path, bool removePersonalInformation, bool removeDateAndTime);

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "editing/protection.h"
-#include "editing/settings_test_fixture.h"
 #include "package/package_reader.h"
+#include "support/document_edits.h"
 #include "support/docx_fixture.h"
+#include "support/settings_test_fixture.h"
 
 namespace {
 

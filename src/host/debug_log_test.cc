@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "host/host_test_support.h"
 #include "platform/platform.h"
 #include "support/docx_fixture.h"
+#include "support/host_test_support.h"
 
 using host_test::ReadLogLines;
 using host_test::ReadWhole;

@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "host/host_config.h"
-#include "host/host_test_support.h"
-#include "plugin/exports.h"
 #include "support/docx_fixture.h"
+#include "support/host_test_support.h"
 
 using host_test::ReadLogLines;
 
@@ -207,10 +206,9 @@ TEST_F(LanguageCacheTest, TheConfigurationNamedLastWinsOverARefreshUnderWay) {
   });
   int lost = 0;
   for (int round = 0; round < 300; ++round) {
-    ContentDefaultParamStruct params = {};
-    params.size = sizeof params;
-    contplug[round % 2].copy(params.DefaultIniName, sizeof params.DefaultIniName - 1);
-    ContentSetDefaultParams(&params);
+    // What the host's configuration notice does: name the file, then read it.
+    UseHostConfiguration(ResolveWinCmdIniPath(contplug[round % 2]));
+    RefreshLanguageCache();
     // The refresh under way when the host spoke, and one begun after it.
     const int seen = refreshes.load();
     while (refreshes.load() < seen + 2) std::this_thread::yield();

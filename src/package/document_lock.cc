@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "package/document_lock_for_tests.h"
 #include "platform/platform.h"
+#include "platform/test_control.h"
 
 namespace {
 

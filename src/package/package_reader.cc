@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "package/package_archive_data.h"
-#include "package/package_reader_for_tests.h"
 #include "package/part_encoding.h"
 #include "package/stored_entry_names.h"
 #include "package/xml_parsing.h"
@@ -305,12 +304,6 @@ bool ReadArchivePartText(const PackageArchive& archive, const char* entryName, s
   }
   text->swap(bytes);
   return true;
-}
-
-bool ReadPackagePartText(const std::string& path, const char* entryName, std::string* text) {
-  PackageArchive archive;
-  if (!OpenPackage(path, &archive)) return false;
-  return ReadArchivePartText(archive, entryName, text);
 }
 
 void NormalizePartText(const char* entryName, std::string* text) {

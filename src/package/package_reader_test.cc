@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "package/handmade_zip_for_tests.h"
-#include "package/package_reader_for_tests.h"
 #include "support/corpus.h"
 #include "support/docx_fixture.h"
+#include "support/handmade_zip.h"
+#include "support/package_part_text.h"
 #include "support/revision_tree_scan.h"
 
 namespace {

@@ -367,22 +367,12 @@ bool CreateTemporaryPackage(const std::string& packagePath, uint32_t permissions
   return false;
 }
 
-bool RewritePackage(const std::string& packagePath, const PartEdits& edits) {
-  return RewritePackage(packagePath, edits, PartRemovals());
-}
-
 bool RewritePackage(const std::string& packagePath, const PartEdits& edits, const PartRemovals& removals) {
   try {
     return RewritePackageUnguarded(packagePath, edits, removals);
   } catch (const std::bad_alloc&) {
     return false;
   }
-}
-
-bool RewritePackagePart(const std::string& packagePath, const std::string& entryName, const std::string& content) {
-  PartEdits edits;
-  edits[entryName] = content;
-  return RewritePackage(packagePath, edits);
 }
 
 bool RewritePackageBytes(const std::string& bytes, const PartEdits& edits, const PartRemovals& removals,

@@ -29,19 +29,17 @@
 /// Entry name (as stored) to its complete new content, in byte order of name.
 using PartEdits = std::map<std::string, std::string>;
 
-/// Replaces the package by a copy with the edited entries; untouched entries
-/// are copied as stored. True only when the file was replaced; on false the
-/// file is byte-identical and no temporary file remains (also when another
-/// program changed or replaced the document meanwhile); the one exception
-/// is an in-place copy that failed twice in the middle, which leaves the
-/// complete new package beside the document under its temporary name.
-bool RewritePackage(const std::string& packagePath, const PartEdits& edits);
-
 /// Stored entry names to leave out of the new package.
 using PartRemovals = std::set<std::string>;
 
-/// RewritePackage that also leaves out the entries named in `removals` (as
-/// stored); the check then wants each of them gone as well.
+/// Replaces the package by a copy with the edited entries, without the
+/// entries named in `removals` (as stored); untouched entries are copied as
+/// stored, and the check wants each removed one gone. True only when the
+/// file was replaced; on false the file is byte-identical and no temporary
+/// file remains (also when another program changed or replaced the document
+/// meanwhile); the one exception is an in-place copy that failed twice in
+/// the middle, which leaves the complete new package beside the document
+/// under its temporary name.
 bool RewritePackage(const std::string& packagePath, const PartEdits& edits, const PartRemovals& removals);
 
 /// A package held in memory (an embedded document) written anew into `out`,
@@ -50,9 +48,6 @@ bool RewritePackage(const std::string& packagePath, const PartEdits& edits, cons
 /// untouched, when `bytes` is no readable package or the writing fails.
 bool RewritePackageBytes(const std::string& bytes, const PartEdits& edits, const PartRemovals& removals,
                          std::string* out);
-
-/// RewritePackage with the single pair entryName to content.
-bool RewritePackagePart(const std::string& packagePath, const std::string& entryName, const std::string& content);
 
 /// Creates the temporary file exclusively under the first free name of
 /// TemporaryPackagePath; an existing file is never opened. False when none

@@ -11,12 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "package/handmade_zip_for_tests.h"
 #include "package/package_reader.h"
-#include "package/package_reader_for_tests.h"
 #include "platform/platform.h"
 #include "support/corpus.h"
 #include "support/docx_fixture.h"
+#include "support/handmade_zip.h"
+#include "support/package_part_text.h"
+#include "support/package_rewrites.h"
 
 namespace fs = std::filesystem;
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/test_control.h"
 #include "support/docx_fixture.h"
 
 namespace {

@@ -83,22 +83,6 @@ bool ReadFileAt(PositionedFile* file, uint64_t offset, void* data, size_t size);
 /// Closes a file opened by OpenFileForPositionedReading; null is ignored.
 void ClosePositionedFile(PositionedFile* file);
 
-/// What the positioned reads of this process cost so far: opens, read
-/// calls and bytes, counted at the seam for the benchmark and the tests.
-struct PositionedReadTally {
-  uint64_t opens = 0;
-  uint64_t reads = 0;
-  uint64_t bytes = 0;
-};
-
-/// The totals since the library was loaded, all threads together.
-PositionedReadTally CurrentPositionedReadTally();
-
-/// For tests: called with the offset and size of every positioned read that
-/// succeeded, so that a test can see which bytes were read how often.
-/// nullptr (the default) calls nothing.
-void SetPositionedReadObserverForTests(void (*observer)(uint64_t offset, uint64_t size));
-
 enum class CreateResult { kCreated, kExists, kFailed };
 
 /// Creates a new file for binary writing, exclusively: an existing name is

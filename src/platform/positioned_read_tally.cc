@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "platform/platform.h"
+#include "platform/test_control.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "host/host_test_support.h"
 #include "platform/platform.h"
 #include "support/docx_fixture.h"
+#include "support/host_test_support.h"
 #include "text/text_codec.h"
 
 namespace {

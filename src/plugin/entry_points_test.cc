@@ -5,9 +5,11 @@
 #include <string>
 
 #include "analysis/document_cache.h"
+#include "platform/test_control.h"
 #include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
 #include "plugin/stop_flag.h"
+#include "support/document_snapshot.h"
 #include "support/docx_fixture.h"
 
 namespace {

@@ -8,14 +8,15 @@
 
 #include "analysis/document_cache.h"
 #include "analysis/field_evaluation.h"
-#include "host/host_test_support.h"
 #include "package/archive_part_names.h"
 #include "package/package_reader.h"
+#include "platform/test_control.h"
 #include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
 #include "plugin/stop_flag.h"
 #include "support/corpus.h"
 #include "support/docx_fixture.h"
+#include "support/host_test_support.h"
 #include "support/revision_tree_scan.h"
 #include "tinyxml2.h"
 

@@ -12,13 +12,13 @@
 #include "analysis/document_cache.h"
 #include "analysis/field_evaluation.h"
 #include "host/debug_log.h"
-#include "host/host_test_support.h"
 #include "package/package_reader.h"
 #include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
 #include "plugin/stop_flag.h"
 #include "support/cli_runner.h"
 #include "support/docx_fixture.h"
+#include "support/host_test_support.h"
 #include "support/injected_file_faults.h"
 
 namespace {

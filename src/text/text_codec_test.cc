@@ -6,10 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "plugin/field_catalogue.h"
-#include "support/docx_fixture.h"
-#include "support/host_fields.h"
-
 namespace {
 
 const std::u16string R(1, static_cast<char16_t>(kReplacementCharacter));
@@ -150,19 +146,6 @@ TEST(TextCodec, Utf8FormTellsUtf8FromALegacyCodePage) {
       EXPECT_EQ(check.HasUtf8Form(), form) << "bytes of size " << bytes.size() << " in pieces of " << piece;
     }
   }
-}
-
-// What a host shows for a title with broken sequences: each one replaced,
-// and the rest of the title still read as UTF-8.
-TEST(TextCodec, HostSeesBrokenSequencesOfATitleReplaced) {
-  TempDir dir;
-  const std::string path = dir.File("broken.docx");
-  ASSERT_TRUE(
-      WriteDocx(path, DocxWith({{"docProps/core.xml", CoreXml("<dc:title>\xC3\xA9t\xC3\xA9 \xC0\xAF \xED\xA0\x80 "
-                                                              "\xF4\x90\x80\x80 \xF0\x9F\x98\x80</dc:title>")}})));
-  const std::string r = "\xEF\xBF\xBD";
-  EXPECT_EQ(TextFieldAsHost(path, FIELD_TITLE),
-            "\xC3\xA9t\xC3\xA9 " + r + r + " " + r + r + r + " " + r + r + r + r + " \xF0\x9F\x98\x80");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <cstdint>
+#include <ctime>
 #include <map>
 
 namespace {
@@ -259,9 +260,14 @@ std::string ZipBytes(const FixtureEntries& entries) {
   std::string bytes;
   if (archive) {
     bool ok = true;
+    // Every entry with one fixed time: libzip stamps the current one, and a
+    // test that compares two builds of one package would see them differ
+    // whenever the clock passed a two-second step between them.
+    const time_t kEntryTime = 946728000;  // 2000-01-01 12:00:00 UTC
     for (const auto& [name, content] : entries) {
       zip_source_t* data = zip_source_buffer(archive, content.data(), content.size(), 0);
-      ok = ok && data && zip_file_add(archive, name.c_str(), data, ZIP_FL_ENC_RAW) >= 0;
+      const zip_int64_t index = ok && data ? zip_file_add(archive, name.c_str(), data, ZIP_FL_ENC_RAW) : -1;
+      ok = index >= 0 && zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), kEntryTime, 0) == 0;
     }
     if (ok && zip_close(archive) == 0) {
       zip_stat_t stat;

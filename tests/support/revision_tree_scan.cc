@@ -9,9 +9,10 @@
 #include "package/package_reader.h"
 #include "package/part_encoding.h"
 #include "package/xml_parsing.h"
-#include "plugin/stop_flag.h"
 
 using tinyxml2::XMLElement;
+
+std::atomic<bool> ScanStopRequested{false};
 
 namespace {
 
@@ -37,7 +38,7 @@ void CollectAuthorsFromElement(const XMLElement* element, std::set<std::string>*
 
 void CountRevisionElements(const XMLElement* element, RevisionStatistics* statistics) {
   // A stop ends the count at the next element, not only at the next part.
-  if (!element || IsStopRequested()) return;
+  if (!element || ScanStopRequested.load()) return;
   const XMLElement* first = element->FirstChildElement();
   CountRevisionElement(element->Name(), first ? first->Name() : nullptr, RevisionRolesOf(element->Name()), statistics);
   for (const XMLElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
@@ -69,26 +70,28 @@ void ForEachWordXmlPart(const std::string& path, const std::function<void(XMLEle
 bool HasTrackedChanges(const std::string& path) {
   bool found = false;
   ForEachWordXmlPart(
-      path, [&](XMLElement* root) { FindChange(root, &found); }, [&] { return found || IsStopRequested(); });
+      path, [&](XMLElement* root) { FindChange(root, &found); }, [&] { return found || ScanStopRequested.load(); });
   return found;
 }
 
 void CollectRevisionAuthors(const std::string& path, std::set<std::string>* authors) {
   authors->clear();
   ForEachWordXmlPart(
-      path, [&](XMLElement* root) { CollectAuthorsFromElement(root, authors); }, [] { return IsStopRequested(); });
+      path, [&](XMLElement* root) { CollectAuthorsFromElement(root, authors); },
+      [] { return ScanStopRequested.load(); });
 }
 
 RevisionStatistics ComputeRevisionStatistics(const std::string& path) {
   RevisionStatistics statistics;
   ForEachWordXmlPart(
-      path, [&](XMLElement* root) { CountRevisionElements(root, &statistics); }, [] { return IsStopRequested(); });
+      path, [&](XMLElement* root) { CountRevisionElements(root, &statistics); },
+      [] { return ScanStopRequested.load(); });
   SumRevisionTotal(&statistics);
   return statistics;
 }
 
 RevisionData ScanRevisions(const std::string& path, bool* complete) {
-  WordPartsWalk walk = WalkWordParts(path, false, StopRequested);
+  WordPartsWalk walk = WalkWordParts(path, false, ScanStopRequested);
   if (complete) *complete = walk.complete;
   return std::move(walk.revisions);
 }

@@ -1,8 +1,9 @@
 // The tracked-change scans over tinyxml2 trees, one descent per question:
 // the plain reading of the rules, which the tests hold the shipped
-// single-pass walk against. Each tests the stop flag as the walk does.
+// single-pass walk against. Each tests a stop flag as the walk does.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <set>
 #include <string>
@@ -12,6 +13,10 @@
 namespace tinyxml2 {
 class XMLElement;
 }
+
+/// The stop the scans test, and that ScanRevisions hands to the walk: a test
+/// sets it to see them end early, and clears it again.
+extern std::atomic<bool> ScanStopRequested;
 
 /// Visits the root element (possibly null) of every word XML part that
 /// parses, in directory order; `stop` is tested before each entry.

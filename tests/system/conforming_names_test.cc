@@ -15,6 +15,7 @@
 #include "plugin/host_interface.h"
 #include "plugin/stop_flag.h"
 #include "support/corpus.h"
+#include "support/document_edits.h"
 #include "support/docx_fixture.h"
 #include "support/field_value_text.h"
 #include "support/host_fields.h"

@@ -17,11 +17,11 @@
 
 #include "analysis/document_cache.h"
 #include "host/translation.h"
-#include "package/handmade_zip_for_tests.h"
 #include "package/package_reader.h"
 #include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
 #include "support/docx_fixture.h"
+#include "support/handmade_zip.h"
 #include "support/peak_memory.h"
 #include "support/sanitizers.h"
 #include "text/text_codec.h"

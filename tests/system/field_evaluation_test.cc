@@ -8,8 +8,10 @@
 
 #include "analysis/dates.h"
 #include "analysis/document_cache.h"
+#include "platform/test_control.h"
 #include "plugin/field_catalogue.h"
 #include "plugin/stop_flag.h"
+#include "support/document_snapshot.h"
 #include "support/docx_fixture.h"
 #include "support/field_value_text.h"
 

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "analysis/document_cache.h"
-#include "host/host_test_support.h"
 #include "host/translation.h"
 #include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
 #include "support/docx_fixture.h"
+#include "support/host_test_support.h"
 
 namespace {
 
@@ -24,9 +24,9 @@ class TranslatedValues : public ::testing::Test {
     }
     // This test program stands in for the plug-in module.
     ASSERT_TRUE(WriteFileBytes(lng_, ReadFileBytes(built + "/Quillet.lng")));
-    ASSERT_TRUE(WriteDocx(document_, DocxWith({{"word/settings.xml",
-                                                SettingsXml("<w:documentProtection w:edit=\"readOnly\" "
-                                                            "w:enforcement=\"1\"/>")}})));
+    ASSERT_TRUE(
+        WriteDocx(document_, DocxWith({{"word/settings.xml", SettingsXml("<w:documentProtection w:edit=\"readOnly\" "
+                                                                         "w:enforcement=\"1\"/>")}})));
   }
   void TearDown() override {
     std::remove(lng_.c_str());

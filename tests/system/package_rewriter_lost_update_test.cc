@@ -18,11 +18,12 @@
 #include <vector>
 
 #include "analysis/document_cache.h"
-#include "host/host_test_support.h"
 #include "package/package_rewriter.h"
 #include "plugin/host_interface.h"
 #include "support/docx_fixture.h"
+#include "support/host_test_support.h"
 #include "support/injected_file_faults.h"
+#include "support/package_rewrites.h"
 #include "support/rewrite_fault_fixture.h"
 
 namespace {

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "analysis/document_cache.h"
-#include "host/host_test_support.h"
 #include "package/document_lock.h"
-#include "package/document_lock_for_tests.h"
+#include "platform/test_control.h"
 #include "plugin/host_interface.h"
 #include "support/docx_fixture.h"
+#include "support/host_test_support.h"
 #include "support/injected_file_faults.h"
 #include "support/rewrite_fault_fixture.h"
 

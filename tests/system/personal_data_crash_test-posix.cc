@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "analysis/document_cache.h"
-#include "host/host_test_support.h"
 #include "plugin/exports.h"
 #include "support/crash_child.h"
 #include "support/docx_fixture.h"
+#include "support/host_test_support.h"
 #include "support/injected_file_faults.h"
 #include "support/personal_data_fixture.h"
 
