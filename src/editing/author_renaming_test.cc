@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "analysis/document_cache.h"
+#include "contract/exports.h"
+#include "contract/host_interface.h"
 #include "host/host_test_support.h"
 #include "package/package_reader.h"
-#include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
-#include "plugin/host_interface.h"
 #include "support/docx_fixture.h"
 
 namespace {

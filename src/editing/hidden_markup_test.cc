@@ -8,11 +8,11 @@
 #include <string>
 
 #include "analysis/document_cache.h"
+#include "contract/exports.h"
+#include "contract/host_interface.h"
 #include "host/host_test_support.h"
 #include "package/package_reader.h"
-#include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
-#include "plugin/host_interface.h"
 #include "support/docx_fixture.h"
 #include "text/text_codec.h"
 

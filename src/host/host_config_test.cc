@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "contract/exports.h"
 #include "host/host_test_support.h"
-#include "plugin/exports.h"
 #include "support/docx_fixture.h"
 
 using host_test::ReadLogLines;

@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "contract/exports.h"
 #include "host/host_config.h"
 #include "host/host_test_support.h"
-#include "plugin/exports.h"
 #include "support/docx_fixture.h"
 
 using host_test::ReadLogLines;

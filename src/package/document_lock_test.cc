@@ -11,12 +11,12 @@
 #include <thread>
 
 #include "analysis/document_cache.h"
+#include "contract/exports.h"
+#include "contract/host_interface.h"
 #include "host/host_test_support.h"
 #include "package/document_lock_for_tests.h"
 #include "platform/platform.h"
-#include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
-#include "plugin/host_interface.h"
 #include "support/docx_fixture.h"
 #include "support/host_fields.h"
 

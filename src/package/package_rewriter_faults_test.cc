@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "analysis/document_cache.h"
+#include "contract/host_interface.h"
 #include "host/host_test_support.h"
 #include "package/document_lock.h"
 #include "package/document_lock_for_tests.h"
-#include "plugin/host_interface.h"
 #include "support/docx_fixture.h"
 #include "support/injected_file_faults.h"
 #include "support/rewrite_fault_fixture.h"

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "analysis/document_cache.h"
+#include "contract/host_interface.h"
 #include "host/host_test_support.h"
 #include "package/package_rewriter.h"
-#include "plugin/host_interface.h"
 #include "support/docx_fixture.h"
 #include "support/injected_file_faults.h"
 #include "support/rewrite_fault_fixture.h"

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "analysis/document_cache.h"
+#include "contract/exports.h"
 #include "host/translation.h"
 #include "package/handmade_zip_for_tests.h"
 #include "package/package_reader.h"
-#include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
 #include "support/docx_fixture.h"
 #include "support/peak_memory.h"

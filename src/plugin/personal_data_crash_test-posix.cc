@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "analysis/document_cache.h"
+#include "contract/exports.h"
 #include "host/host_test_support.h"
-#include "plugin/exports.h"
 #include "support/crash_child.h"
 #include "support/docx_fixture.h"
 #include "support/injected_file_faults.h"

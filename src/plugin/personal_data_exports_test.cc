@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "analysis/document_cache.h"
+#include "contract/exports.h"
 #include "host/host_test_support.h"
 #include "package/document_lock.h"
 #include "package/document_lock_for_tests.h"
-#include "plugin/exports.h"
 #include "support/docx_fixture.h"
 #include "support/injected_file_faults.h"
 #include "support/personal_data_fixture.h"

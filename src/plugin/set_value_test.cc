@@ -8,10 +8,10 @@
 
 #include "analysis/document_cache.h"
 #include "analysis/field_evaluation.h"
+#include "contract/exports.h"
 #include "host/host_test_support.h"
 #include "package/archive_part_names.h"
 #include "package/package_reader.h"
-#include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
 #include "plugin/stop_flag.h"
 #include "support/corpus.h"

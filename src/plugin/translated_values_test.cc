@@ -7,9 +7,9 @@
 #include <string>
 
 #include "analysis/document_cache.h"
+#include "contract/exports.h"
 #include "host/host_test_support.h"
 #include "host/translation.h"
-#include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
 #include "support/docx_fixture.h"
 

@@ -1,6 +1,6 @@
 #include "quillet/field_change.h"
 
-#include "analysis/field_index.h"
+#include "contract/field_index.h"
 #include "quillet/package_check.h"
 #include "quillet/scratch_copy.h"
 #include "quillet/utf16.h"

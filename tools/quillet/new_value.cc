@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "analysis/field_index.h"
+#include "contract/field_index.h"
 #include "quillet/file_time.h"
 #include "quillet/report.h"
 #include "quillet/utf16.h"

@@ -1,4 +1,4 @@
-#include "analysis/field_index.h"
+#include "contract/field_index.h"
 #include "quillet/author_renaming.h"
 #include "quillet/batch_edit.h"
 #include "quillet/commands.h"

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "analysis/field_index.h"
+#include "contract/field_index.h"
 #include "quillet/author_renaming.h"
 #include "quillet/batch_edit.h"
 #include "quillet/commands.h"

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <thread>
 
-#include "analysis/field_index.h"
+#include "contract/field_index.h"
 #include "quillet/author_list.h"
 #include "quillet/commands.h"
 #include "quillet/console.h"
