@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "package/package_part_names.h"
 #include "package/package_relationships.h"
 #include "package/zip_central_directory.h"
 #include "quillet/edit_obstacles.h"
@@ -286,7 +287,7 @@ std::string DocumentChangeProblem(const std::string& path, const char* neededEnt
   if (directory.entries == 0 || !ReadEntryRecords(file.handle, directory, &entries)) return "";
   const std::string damage = EntriesProblem(file.handle, directory, entries);
   if (!damage.empty()) return damage;
-  for (const std::string entry : {"[Content_Types].xml", "_rels/.rels"}) {
+  for (const std::string entry : kRequiredPackageEntries) {
     // The plug-in looks entries up without regard to ASCII letter case.
     const bool found = std::any_of(entries.begin(), entries.end(), [&](const EntryRecord& record) {
       return EqualsIgnoringAsciiCase(record.name, entry);
@@ -307,7 +308,7 @@ std::string DocumentChangeProblem(const std::string& path, const char* neededEnt
     const auto named = parts.absentTargets.find(usualName);
     return named == parts.absentTargets.end() ? std::string(usualName) : named->second;
   };
-  if (parts.mainDocument.empty()) return "the package has no " + absent("word/document.xml");
+  if (parts.mainDocument.empty()) return "the package has no " + absent(kDocumentEntry);
   // A missing properties or settings part is made by the edit, but not
   // beside a relationship that names another entry for it.
   if (neededEntry && *neededEntry && parts.absentTargets.count(neededEntry)) {
