@@ -1,6 +1,9 @@
+#include <memory>
+
 #include "contract/field_index.h"
 #include "editing/protection_kinds.h"
 #include "quillet/batch_edit.h"
+#include "quillet/command_table.h"
 #include "quillet/commands.h"
 #include "quillet/field_change.h"
 #include "quillet/field_list.h"
@@ -89,4 +92,39 @@ int RunProtectCommand(const PluginApi& api, const BatchTarget& target, const std
   });
   WipeText(&password);
   return exitCode;
+}
+
+void AddProtectCommand(CLI::App* app, CommandTable* table) {
+  auto target = std::make_shared<BatchTarget>();
+  auto kind = std::make_shared<std::string>();
+  CLI::App* protectCommand = app->add_subcommand(
+      "protect",
+      "Set the document protection of each document; the password is read once from standard input, never from "
+      "arguments");
+  protectCommand
+      ->add_option("arguments", target->paths,
+                   "PATH... KIND: documents and folders, then No protection, Read-only, Filling in forms, Comments or "
+                   "Tracked changes")
+      ->required();
+  AddBatchOptions(protectCommand, target.get());
+  protectCommand->footer(
+      "Examples:\n"
+      "  quillet protect contract.docx read-only < password.txt\n"
+      "  quillet protect -r contracts/ \"Filling in forms\"      (the password is asked once)\n"
+      "  quillet protect contract.docx \"No protection\"");
+  Command command;
+  command.parsed = protectCommand;
+  command.needs = kNeedCatalogue | kNeedValues | kNeedSetValues;
+  // The kind is the last argument, after the documents.
+  command.check = [target, kind] {
+    if (target->paths.size() < 2) {
+      ReportMessage("protect takes the documents, then the kind of protection");
+      return kExitUsage;
+    }
+    *kind = target->paths.back();
+    target->paths.pop_back();
+    return kExitSuccess;
+  };
+  command.run = [target, kind](const PluginApi& api) { return RunProtectCommand(api, *target, *kind); };
+  table->push_back(std::move(command));
 }

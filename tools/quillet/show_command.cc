@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <memory>
 #include <thread>
 
+#include "quillet/command_table.h"
 #include "quillet/commands.h"
 #include "quillet/console.h"
 #include "quillet/field_list.h"
@@ -124,4 +126,71 @@ int RunShowCommand(const PluginApi& api, const ShowRequest& request) {
     if (exitCode == kExitSuccess) exitCode = kExitProblem;
   }
   return exitCode;
+}
+
+namespace {
+
+// A real line of show --json-keys=snake, for the document the tests build
+// and check it against: quillet show --json-keys=snake --field Title --field
+// Author --field "Last saved by" --field Created --field "Revision number"
+// report.docx
+const char kJsonExample[] =
+    R"({"file":"report.docx","fields":{"title":"Quarterly report","author":"Ann","last_saved_by":null,)"
+    R"("created":"2019-03-05T11:22:33Z","revision_number":7}})";
+
+}  // namespace
+
+void AddShowCommand(CLI::App* app, CommandTable* table) {
+  auto show = std::make_shared<ShowRequest>();
+  CLI::App* showCommand = app->add_subcommand("show", "Show the fields of documents");
+  showCommand
+      ->add_option("--field", show->fieldNames,
+                   "A field by name, number or exiftool name (repeatable); default: all. Every name is checked "
+                   "before anything is shown")
+      ->allow_extra_args(false)
+      ->type_name("FIELD");
+  CLI::Option* csvFlag = showCommand->add_flag(
+      "--csv", show->csv, "One CSV row per document under a header of field names (RFC 4180, UTF-8; dates in UTC)");
+  showCommand->add_flag("--json", show->json, "One JSON object per document and line; dates in UTC")->excludes(csvFlag);
+  showCommand
+      ->add_option("--json-keys", show->jsonKeys,
+                   "The keys of the fields in JSON: names as listed (\"Last saved by\"), or snake (last_saved_by); "
+                   "implies --json")
+      ->check(CLI::IsMember({"names", "snake"}).description(""))
+      ->type_name("names|snake")
+      ->excludes(csvFlag);
+  showCommand->add_flag("--utc", show->utc, "Dates in UTC (as in --json) rather than local time with its offset");
+  showCommand->add_flag("-r,--recursive", show->recursive,
+                        "Walk folders for their Word documents and templates (.docx, .docm, .dotx, .dotm)");
+  showCommand->add_flag("--follow-links", show->followLinks, kFollowLinksHelp);
+  show->jobs = DefaultJobCount();
+  showCommand
+      ->add_option("-j,--jobs", show->jobs,
+                   "Read this many documents at once, on as many threads (default: one per core); the output is the "
+                   "same as with -j 1; 1 to 1024")
+      ->check(CLI::Range(1u, 1024u).description(""))
+      ->type_name("N");
+  showCommand->add_option("paths", show->paths, "Documents and folders")->required()->type_name("PATH");
+  showCommand->footer(
+      "Examples:\n"
+      "  quillet show report.docx\n"
+      "  quillet show -r letters/ --field Author --field \"Last saved by\"\n"
+      "  quillet show --csv -r letters/ > letters.csv      (edit, then: quillet set --from letters.csv)\n"
+      "  quillet show --json-keys=snake letters/a.docx | jq -r '.fields.last_saved_by'\n"
+      "\n"
+      "One line of --json-keys=snake (--json gives the names as 'quillet fields' lists them):\n"
+      "  " +
+      std::string(kJsonExample) +
+      "\n"
+      "\n"
+      "Dates are in UTC in --json and --csv; a field the document does not hold is null (JSON) or empty (CSV), "
+      "except Revision number and Total editing time, which read 0.");
+  Command command;
+  command.parsed = showCommand;
+  command.needs = kNeedCatalogue | kNeedValues;
+  command.run = [show, showCommand](const PluginApi& api) {
+    if (showCommand->count("--json-keys") > 0) show->json = true;
+    return RunShowCommand(api, *show);
+  };
+  table->push_back(std::move(command));
 }
