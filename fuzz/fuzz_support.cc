@@ -7,9 +7,9 @@
 #include <random>
 #include <system_error>
 
-#include "plugin/exports.h"
+#include "contract/exports.h"
+#include "contract/host_interface.h"
 #include "plugin/field_catalogue.h"
-#include "plugin/host_interface.h"
 #include "text/text_codec.h"
 
 namespace fs = std::filesystem;

@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <string>
 
+#include "contract/exports.h"
+#include "contract/host_interface.h"
 #include "fuzz_support.h"
 #include "package_mutator.h"
 #include "platform/platform.h"
-#include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
-#include "plugin/host_interface.h"
 
 namespace {
 

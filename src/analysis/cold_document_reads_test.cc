@@ -12,7 +12,7 @@
 
 #include "analysis/document_cache.h"
 #include "analysis/field_evaluation.h"
-#include "analysis/field_index.h"
+#include "contract/field_index.h"
 #include "package/zip_directory.h"
 #include "platform/platform.h"
 #include "platform/test_control.h"

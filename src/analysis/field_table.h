@@ -9,7 +9,7 @@
 
 #include "analysis/document_info.h"
 #include "analysis/field_evaluation.h"
-#include "analysis/field_index.h"
+#include "contract/field_index.h"
 
 /// The type a field declares to the host.
 enum class FieldType { kText, kDateTime, kNumber, kBoolean, kChoice };

@@ -15,7 +15,7 @@
 #include "dialogs/edit_value.h"
 #include "host/translation.h"
 #include "platform/platform.h"
-#include "plugin/exports.h"
+#include "contract/exports.h"
 #include "plugin/field_catalogue.h"
 #include "support/docx_fixture.h"
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "contract/exports.h"
 #include "host/debug_log.h"
 #include "platform/platform.h"
-#include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
 #include "text/secret_wiping.h"
 

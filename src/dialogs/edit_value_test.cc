@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "contract/exports.h"
 #include "host/debug_log.h"
-#include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
 #include "support/docx_fixture.h"
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "editing/protection_kinds.h"
 #include "editing/settings_patcher.h"
 #include "editing/xml_escaping.h"
 #include "package/package_reader.h"
@@ -34,20 +35,6 @@ constexpr uint16_t kEncryptionMatrix[kMaxPasswordUnits][7] = {
 };
 
 uint16_t Rotate15(uint16_t v) { return static_cast<uint16_t>(((v >> 14) & 1) | ((v << 1) & 0x7FFF)); }
-
-struct ProtectionKind {
-  const char* kind;
-  const char* editValue;
-};
-
-constexpr ProtectionKind kProtectionKinds[] = {
-    {"Read-only", "readOnly"},
-    {"Filling in forms", "forms"},
-    {"Comments", "comments"},
-    {"Tracked changes", "trackedChanges"},
-};
-
-constexpr char kNoProtection[] = "No protection";
 
 }  // namespace
 
@@ -189,7 +176,7 @@ bool StageDocumentProtection(StagedPackage* package, const std::string& kind, co
   std::vector<std::pair<std::string, std::string>> attributes;
   if (!remove) {
     const char* editValue = nullptr;
-    for (const ProtectionKind& known : kProtectionKinds) {
+    for (const ProtectionKindName& known : kProtectionKinds) {
       if (kind == known.kind) {
         editValue = known.editValue;
         break;

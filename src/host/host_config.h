@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host/ini_name_size.h"
+#include "contract/ini_name_size.h"
 
 /// Maps a path the host gave to its main configuration file; "" when it does not exist.
 std::string ResolveWinCmdIniPath(const std::string& path);

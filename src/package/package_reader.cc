@@ -20,14 +20,6 @@
 
 const char StandardXmlDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
-const char kCorePropertiesEntry[] = "docProps/core.xml";
-const char kAppPropertiesEntry[] = "docProps/app.xml";
-const char kCommentsEntry[] = "word/comments.xml";
-const char kSettingsEntry[] = "word/settings.xml";
-const char kDocumentEntry[] = "word/document.xml";
-const char kContentTypesEntry[] = "[Content_Types].xml";
-const char kRelationshipsEntry[] = "_rels/.rels";
-
 PackageArchive::PackageArchive() = default;
 
 PackageArchive::~PackageArchive() = default;

@@ -9,16 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "package/package_part_names.h"
+
 /// The declaration put in front of parts that lack a UTF-8 one.
 extern const char StandardXmlDeclaration[];  // "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-
-extern const char kCorePropertiesEntry[];  // "docProps/core.xml"
-extern const char kAppPropertiesEntry[];   // "docProps/app.xml"
-extern const char kCommentsEntry[];        // "word/comments.xml"
-extern const char kSettingsEntry[];        // "word/settings.xml"
-extern const char kDocumentEntry[];        // "word/document.xml"
-extern const char kContentTypesEntry[];    // "[Content_Types].xml"
-extern const char kRelationshipsEntry[];   // "_rels/.rels"
 
 /// Entries that inflate to more than this are treated as unreadable, before
 /// anything is allocated for them.

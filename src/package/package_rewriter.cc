@@ -221,7 +221,7 @@ bool WritePackage(const PackageArchive& source, const PartEdits& edits, const Pa
 bool IsAcceptedPackage(const std::string& path, const PartEdits& edits, const PartRemovals& removals) {
   PackageArchive check;
   if (!OpenPackage(path, &check)) return false;
-  for (const char* required : {kContentTypesEntry, kRelationshipsEntry}) {
+  for (const char* required : kRequiredPackageEntries) {
     if (LocatePackageEntry(check, required) < 0) return false;
   }
   // The main document wherever the relationships put it (word/document.xml

@@ -2,29 +2,15 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "package/zip_central_directory.h"
+
 namespace {
 
-constexpr size_t kEndRecordSize = 22;
-constexpr size_t kZip64LocatorSize = 20;
-constexpr size_t kZip64EndRecordSize = 56;
-constexpr size_t kDirectoryRecordSize = 46;
-// The end record may be followed by a comment of up to 65535 bytes.
-constexpr uint64_t kEndSearchSize = kEndRecordSize + 0xFFFF;
 constexpr uint32_t kSizeInZip64Field = 0xFFFFFFFFu;
-
-uint16_t Get16(const char* p) {
-  const auto* b = reinterpret_cast<const unsigned char*>(p);
-  return static_cast<uint16_t>(b[0] | (b[1] << 8));
-}
-
-uint32_t Get32(const char* p) { return Get16(p) | static_cast<uint32_t>(Get16(p + 2)) << 16; }
-
-uint64_t Get64(const char* p) { return Get32(p) | static_cast<uint64_t>(Get32(p + 4)) << 32; }
 
 bool ReadAt(zip_source_t* source, uint64_t offset, uint64_t size, std::string* out) {
   if (offset > static_cast<uint64_t>(INT64_MAX) || size > SIZE_MAX) return false;
@@ -39,48 +25,33 @@ bool ReadAt(zip_source_t* source, uint64_t offset, uint64_t size, std::string* o
   return true;
 }
 
-struct DirectoryLocation {
-  uint64_t offset = 0;
-  uint64_t size = 0;
-  uint64_t count = 0;
-};
-
 // Reads the directory at `where` and accepts it only when every record agrees
 // with the entry libzip holds under the same index, so both describe one
 // and the same directory.
-bool ReadDirectoryAt(zip_t* archive, zip_source_t* source, uint64_t fileSize, const DirectoryLocation& where,
+bool ReadDirectoryAt(zip_t* archive, zip_source_t* source, uint64_t fileSize, const ZipDirectoryPlace& where,
                      std::vector<std::string>* names) {
   zip_int64_t entryCount = zip_get_num_entries(archive, ZIP_FL_UNCHANGED);
   if (entryCount < 0 || where.count != static_cast<uint64_t>(entryCount)) return false;
   if (where.offset > fileSize || where.size > fileSize - where.offset) return false;
-  if (where.count > where.size / kDirectoryRecordSize) return false;
+  if (where.count > where.size / kZipDirectoryRecordSize) return false;
   std::string directory;
   if (!ReadAt(source, where.offset, where.size, &directory)) return false;
+  std::vector<ZipDirectoryEntry> records;
+  if (!ParseZipDirectoryRecords(directory, where.count, ZipRecordRules::kLenient, &records)) return false;
 
   std::vector<std::string> found;
-  found.reserve(static_cast<size_t>(where.count));
-  size_t pos = 0;
-  for (uint64_t i = 0; i < where.count; ++i) {
-    if (directory.size() - pos < kDirectoryRecordSize) return false;
-    const char* record = directory.data() + pos;
-    if (std::memcmp(record, "PK\1\2", 4) != 0) return false;
-    uint32_t crc = Get32(record + 16);
-    uint32_t compressedSize = Get32(record + 20);
-    uint32_t size = Get32(record + 24);
-    size_t nameLength = Get16(record + 28);
-    size_t recordLength = kDirectoryRecordSize + nameLength + Get16(record + 30) + Get16(record + 32);
-    if (directory.size() - pos < recordLength) return false;
-
+  found.reserve(records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    const ZipDirectoryEntry& record = records[i];
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(archive, i, ZIP_FL_ENC_RAW | ZIP_FL_UNCHANGED, &stat) != 0) return false;
-    if ((stat.valid & ZIP_STAT_CRC) && stat.crc != crc) return false;
-    if (compressedSize != kSizeInZip64Field && (stat.valid & ZIP_STAT_COMP_SIZE) && stat.comp_size != compressedSize)
+    if ((stat.valid & ZIP_STAT_CRC) && stat.crc != record.crc) return false;
+    if (record.compressedSize != kSizeInZip64Field && (stat.valid & ZIP_STAT_COMP_SIZE) &&
+        stat.comp_size != record.compressedSize)
       return false;
-    if (size != kSizeInZip64Field && (stat.valid & ZIP_STAT_SIZE) && stat.size != size) return false;
-
-    found.emplace_back(record + kDirectoryRecordSize, nameLength);
-    pos += recordLength;
+    if (record.size != kSizeInZip64Field && (stat.valid & ZIP_STAT_SIZE) && stat.size != record.size) return false;
+    found.push_back(record.name);
   }
   names->swap(found);
   return true;
@@ -91,33 +62,29 @@ bool FindStoredEntryNames(zip_t* archive, zip_source_t* source, std::vector<std:
   zip_stat_init(&stat);
   if (zip_source_stat(source, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) return false;
   uint64_t fileSize = stat.size;
-  if (fileSize < kEndRecordSize) return false;
-  uint64_t tailSize = fileSize < kEndSearchSize ? fileSize : kEndSearchSize;
+  if (fileSize < kZipEndRecordSize) return false;
+  uint64_t tailSize = fileSize < kZipEndSearchSize ? fileSize : kZipEndSearchSize;
+  const uint64_t tailOffset = fileSize - tailSize;
   std::string tail;
-  if (!ReadAt(source, fileSize - tailSize, tailSize, &tail)) return false;
+  if (!ReadAt(source, tailOffset, tailSize, &tail)) return false;
+  const ZipReadAt read = [&](uint64_t offset, uint64_t size, std::string* out) {
+    return ReadAt(source, offset, size, out);
+  };
 
   // The end record is searched from the back; a comment may hold something
   // that looks like one, so each candidate must lead to libzip's directory.
-  for (size_t pos = tail.size() - kEndRecordSize + 1; pos-- > 0;) {
-    const char* end = tail.data() + pos;
-    if (std::memcmp(end, "PK\5\6", 4) != 0) continue;
-    if (pos >= kZip64LocatorSize && std::memcmp(end - kZip64LocatorSize, "PK\6\7", 4) == 0) {
-      uint64_t recordOffset = Get64(end - kZip64LocatorSize + 8);
-      std::string record;
-      if (fileSize >= kZip64EndRecordSize && recordOffset <= fileSize - kZip64EndRecordSize &&
-          ReadAt(source, recordOffset, kZip64EndRecordSize, &record) && std::memcmp(record.data(), "PK\6\6", 4) == 0) {
-        DirectoryLocation wide;
-        wide.count = Get64(record.data() + 32);
-        wide.size = Get64(record.data() + 40);
-        wide.offset = Get64(record.data() + 48);
-        if (ReadDirectoryAt(archive, source, fileSize, wide, names)) return true;
-      }
+  for (size_t pos = FindZipEndRecordBefore(tail, tail.size()); pos != std::string::npos;
+       pos = FindZipEndRecordBefore(tail, pos)) {
+    ZipDirectoryPlace wide;
+    if (FindZip64EndRecord(tail, pos, tailOffset, fileSize, read, &wide) == Zip64Lookup::kFound &&
+        ReadDirectoryAt(archive, source, fileSize, wide, names)) {
+      return true;
     }
-    DirectoryLocation classic;
-    classic.count = Get16(end + 10);
-    classic.size = Get32(end + 12);
-    classic.offset = Get32(end + 16);
-    if (ReadDirectoryAt(archive, source, fileSize, classic, names)) return true;
+    ZipDirectoryPlace classic;
+    if (DecodeZipEndRecord(tail, pos, tailOffset, &classic) &&
+        ReadDirectoryAt(archive, source, fileSize, classic, names)) {
+      return true;
+    }
   }
   return false;
 }

@@ -8,19 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "package/zip_central_directory.h"
 #include "platform/platform.h"
-
-/// One entry as the central directory describes it.
-struct ZipDirectoryEntry {
-  std::string name;  ///< as stored (never an Info-ZIP Unicode name)
-  uint16_t flags = 0;
-  uint16_t method = 0;
-  uint32_t crc = 0;
-  uint64_t compressedSize = 0;
-  uint64_t size = 0;
-  uint64_t localOffset = 0;
-  uint16_t extraLength = 0;  ///< the directory's; the local header's is usually the same
-};
 
 /// The directory of one version of a package file.
 struct ZipDirectory {

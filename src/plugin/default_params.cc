@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
+#include "contract/exports.h"
 #include "host/debug_log.h"
 #include "host/host_config.h"
 #include "host/language.h"
 #include "platform/platform.h"
-#include "plugin/exports.h"
 
 QUILLET_EXPORT void QUILLET_API ContentSetDefaultParams(ContentDefaultParamStruct* dps) {
   try {

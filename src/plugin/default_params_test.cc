@@ -10,7 +10,7 @@
 
 #include "host/host_config.h"
 #include "host/language.h"
-#include "plugin/exports.h"
+#include "contract/exports.h"
 #include "support/docx_fixture.h"
 #include "support/host_test_support.h"
 

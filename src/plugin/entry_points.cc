@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "analysis/document_cache.h"
+#include "contract/exports.h"
 #include "host/debug_log.h"
 #include "host/language.h"
-#include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
 #include "plugin/stop_flag.h"
 

@@ -6,7 +6,7 @@
 
 #include "analysis/document_cache.h"
 #include "platform/test_control.h"
-#include "plugin/exports.h"
+#include "contract/exports.h"
 #include "plugin/field_catalogue.h"
 #include "plugin/stop_flag.h"
 #include "support/document_snapshot.h"

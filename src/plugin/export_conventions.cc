@@ -8,7 +8,7 @@
 // exports of exports.def.
 #include <type_traits>
 
-#include "plugin/exports.h"
+#include "contract/exports.h"
 
 #if defined(_WIN32) && !defined(_WIN64)
 

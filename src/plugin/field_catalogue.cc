@@ -1,6 +1,6 @@
 #include "plugin/field_catalogue.h"
 
-#include "plugin/host_interface.h"
+#include "contract/host_interface.h"
 
 namespace {
 

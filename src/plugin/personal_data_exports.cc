@@ -33,9 +33,9 @@
 #include <string>
 
 #include "analysis/personal_data.h"
+#include "contract/exports.h"
 #include "editing/personal_data_removal.h"
 #include "host/debug_log.h"
-#include "plugin/exports.h"
 #include "plugin/set_value.h"
 #include "plugin/text_conversion.h"
 #include "text/text_codec.h"

@@ -17,7 +17,7 @@
 #include "analysis/document_cache.h"
 #include "package/document_lock.h"
 #include "platform/test_control.h"
-#include "plugin/exports.h"
+#include "contract/exports.h"
 #include "support/docx_fixture.h"
 #include "support/host_test_support.h"
 #include "support/injected_file_faults.h"

@@ -7,6 +7,7 @@
 
 #include "analysis/document_cache.h"
 #include "analysis/field_table.h"
+#include "contract/exports.h"
 #include "editing/author_renaming.h"
 #include "editing/property_change.h"
 #include "editing/protection.h"
@@ -17,7 +18,6 @@
 #include "package/document_lock.h"
 #include "platform/platform.h"
 #include "plugin/choices.h"
-#include "plugin/exports.h"
 #include "plugin/rename_request.h"
 #include "plugin/stop_flag.h"
 #include "plugin/text_conversion.h"

@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "plugin/field_change_record.h"
-#include "plugin/host_interface.h"
+#include "contract/field_change_record.h"
+#include "contract/host_interface.h"
 
 /// The body of ContentSetValueW.
 int SetFieldValue(const HostChar* fileName, int fieldIndex, int unitIndex, int fieldType, void* fieldValue, int flags);

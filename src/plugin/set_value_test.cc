@@ -11,7 +11,7 @@
 #include "package/archive_part_names.h"
 #include "package/package_reader.h"
 #include "platform/test_control.h"
-#include "plugin/exports.h"
+#include "contract/exports.h"
 #include "plugin/field_catalogue.h"
 #include "plugin/stop_flag.h"
 #include "support/corpus.h"

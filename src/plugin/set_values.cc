@@ -27,8 +27,8 @@
 //   gets ft_notsupported.
 #include <string>
 
+#include "contract/exports.h"
 #include "host/debug_log.h"
-#include "plugin/exports.h"
 #include "plugin/set_value.h"
 #include "plugin/text_conversion.h"
 

@@ -11,9 +11,9 @@
 
 #include "analysis/document_cache.h"
 #include "analysis/field_evaluation.h"
+#include "contract/exports.h"
 #include "host/debug_log.h"
 #include "package/package_reader.h"
-#include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
 #include "plugin/stop_flag.h"
 #include "support/cli_runner.h"

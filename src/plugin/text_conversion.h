@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "plugin/host_interface.h"
+#include "contract/host_interface.h"
 #include "text/text_codec.h"
 
 /// Length of a NUL-terminated UTF-16 string.

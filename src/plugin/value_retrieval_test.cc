@@ -4,7 +4,7 @@
 #include <string>
 
 #include "analysis/document_cache.h"
-#include "plugin/exports.h"
+#include "contract/exports.h"
 #include "plugin/field_catalogue.h"
 #include "support/docx_fixture.h"
 

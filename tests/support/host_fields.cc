@@ -1,8 +1,8 @@
 #include "support/host_fields.h"
 
 #include "analysis/document_cache.h"
-#include "plugin/exports.h"
-#include "plugin/host_interface.h"
+#include "contract/exports.h"
+#include "contract/host_interface.h"
 #include "support/docx_fixture.h"
 #include "text/text_codec.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "analysis/document_cache.h"
-#include "plugin/exports.h"
+#include "contract/exports.h"
 #include "plugin/field_catalogue.h"
 #include "support/docx_fixture.h"
 #include "support/host_fields.h"

@@ -6,9 +6,9 @@
 
 #include "analysis/document_cache.h"
 #include "package/package_reader.h"
-#include "plugin/exports.h"
+#include "contract/exports.h"
 #include "plugin/field_catalogue.h"
-#include "plugin/host_interface.h"
+#include "contract/host_interface.h"
 #include "support/docx_fixture.h"
 #include "support/host_test_support.h"
 

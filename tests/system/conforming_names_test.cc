@@ -9,10 +9,10 @@
 
 #include "analysis/document_cache.h"
 #include "analysis/field_evaluation.h"
-#include "analysis/field_index.h"
+#include "contract/field_index.h"
+#include "contract/host_interface.h"
 #include "editing/author_renaming.h"
 #include "package/package_reader.h"
-#include "plugin/host_interface.h"
 #include "plugin/stop_flag.h"
 #include "support/corpus.h"
 #include "support/document_edits.h"

@@ -7,9 +7,8 @@
 #include <string>
 
 #include "analysis/document_cache.h"
-#include "plugin/exports.h"
+#include "contract/exports.h"
 #include "plugin/field_catalogue.h"
-#include "plugin/host_interface.h"
 #include "support/docx_fixture.h"
 #include "support/host_fields.h"
 #include "support/host_test_support.h"

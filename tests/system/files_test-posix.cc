@@ -28,9 +28,7 @@
 
 #include "analysis/document_cache.h"
 #include "platform/platform.h"
-#include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
-#include "plugin/host_interface.h"
 #include "support/docx_fixture.h"
 #include "support/host_fields.h"
 #include "support/host_test_support.h"

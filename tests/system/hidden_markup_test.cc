@@ -9,9 +9,7 @@
 
 #include "analysis/document_cache.h"
 #include "package/package_reader.h"
-#include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
-#include "plugin/host_interface.h"
 #include "support/docx_fixture.h"
 #include "support/host_test_support.h"
 #include "text/text_codec.h"

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "analysis/document_cache.h"
+#include "contract/exports.h"
 #include "host/translation.h"
 #include "package/package_reader.h"
-#include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
 #include "support/docx_fixture.h"
 #include "support/handmade_zip.h"

@@ -19,7 +19,6 @@
 
 #include "analysis/document_cache.h"
 #include "package/package_rewriter.h"
-#include "plugin/host_interface.h"
 #include "support/docx_fixture.h"
 #include "support/host_test_support.h"
 #include "support/injected_file_faults.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "analysis/document_cache.h"
-#include "plugin/exports.h"
+#include "contract/exports.h"
 #include "support/crash_child.h"
 #include "support/docx_fixture.h"
 #include "support/host_test_support.h"

@@ -15,9 +15,9 @@
 #include "editing/property_change.h"
 #include "editing/settings_patcher.h"
 #include "package/package_reader.h"
-#include "plugin/exports.h"
+#include "contract/exports.h"
 #include "plugin/field_catalogue.h"
-#include "plugin/host_interface.h"
+#include "contract/host_interface.h"
 #include "support/docx_fixture.h"
 
 namespace {

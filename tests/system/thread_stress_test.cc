@@ -22,7 +22,6 @@
 
 #include "analysis/document_cache.h"
 #include "host/translation.h"
-#include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
 #include "support/docx_fixture.h"
 #include "support/host_test_support.h"

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "analysis/document_cache.h"
+#include "contract/exports.h"
+#include "contract/host_interface.h"
 #include "package/package_reader.h"
-#include "plugin/exports.h"
 #include "plugin/field_catalogue.h"
-#include "plugin/host_interface.h"
 #include "support/docx_fixture.h"
 #include "support/host_fields.h"
 

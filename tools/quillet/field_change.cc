@@ -1,35 +1,17 @@
 #include "quillet/field_change.h"
 
-#include "analysis/field_index.h"
+#include "analysis/field_parts.h"
 #include "quillet/package_check.h"
 #include "quillet/scratch_copy.h"
 #include "quillet/utf16.h"
 
 namespace {
 
-/// The package part that holds a field, by its usual name; the package's
-/// relationships say where it is (DocumentChangeProblem follows them). The
-/// authors live in every word part and have none.
-struct FieldPart {
-  int firstIndex, lastIndex;
-  const char* part;
-};
-const FieldPart kFieldParts[] = {
-    {FIELD_TITLE, FIELD_AUTHOR, "docProps/core.xml"},
-    {FIELD_MANAGER, FIELD_COMPANY, "docProps/app.xml"},
-    {FIELD_KEYWORDS, FIELD_COMMENTS, "docProps/core.xml"},
-    {FIELD_HYPERLINK_BASE, FIELD_HYPERLINK_BASE, "docProps/app.xml"},
-    {FIELD_CREATED, FIELD_REVISION_NUMBER, "docProps/core.xml"},
-    {FIELD_TOTAL_EDITING_TIME, FIELD_TOTAL_EDITING_TIME, "docProps/app.xml"},
-    {FIELD_DOCUMENT_PROTECTION, FIELD_ANONYMISATION, "word/settings.xml"},
-    {FIELD_TRACK_CHANGES_ENABLED_DISABLED, FIELD_TRACK_CHANGES_ENABLED_DISABLED, "word/settings.xml"},
-};
-
-const char* PartHoldingField(int index) {
-  for (const FieldPart& entry : kFieldParts)
-    if (index >= entry.firstIndex && index <= entry.lastIndex) return entry.part;
-  return nullptr;
-}
+/// The package part that holds a field, by its usual name, as the plug-in's
+/// field table places it; the package's relationships say where it is
+/// (DocumentChangeProblem follows them). The authors live in every word
+/// part and have none.
+const char* PartHoldingField(int index) { return index >= 0 && index < kFieldCount ? kFieldParts[index] : nullptr; }
 
 }  // namespace
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "analysis/field_index.h"
+#include "contract/field_index.h"
 #include "quillet/console.h"
 #include "quillet/report.h"
 

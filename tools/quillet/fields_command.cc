@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <memory>
 #include <nlohmann/json.hpp>
 
+#include "quillet/command_table.h"
 #include "quillet/commands.h"
 #include "quillet/field_list.h"
 #include "quillet/report.h"
@@ -56,4 +58,19 @@ int RunFieldsCommand(const PluginApi& api, bool json) {
   }
   WriteOutput(out);
   return kExitSuccess;
+}
+
+void AddFieldsCommand(CLI::App* app, CommandTable* table) {
+  auto json = std::make_shared<bool>(false);
+  CLI::App* fields = app->add_subcommand("fields", "List the fields the plug-in offers");
+  fields->footer(
+      "Examples:\n"
+      "  quillet fields\n"
+      "  quillet fields --json | jq -r '.[] | select(.editable) | .name'");
+  fields->add_flag("--json", *json, "One JSON array");
+  Command command;
+  command.parsed = fields;
+  command.needs = kNeedCatalogue | kNeedFlags;
+  command.run = [json](const PluginApi& api) { return RunFieldsCommand(api, *json); };
+  table->push_back(std::move(command));
 }

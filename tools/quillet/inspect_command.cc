@@ -1,7 +1,9 @@
 // `quillet inspect`: where a document keeps personal data, with the values,
 // read through the plug-in's inventory export. Nothing is changed.
+#include <memory>
 #include <nlohmann/json.hpp>
 
+#include "quillet/command_table.h"
 #include "quillet/commands.h"
 #include "quillet/console.h"
 #include "quillet/file_walk.h"
@@ -104,4 +106,25 @@ int RunInspectCommand(const PluginApi& api, const InspectRequest& request) {
     FlushStream(Stream::kOutput);
   }
   return exitCode;
+}
+
+void AddInspectCommand(CLI::App* app, CommandTable* table) {
+  auto inspect = std::make_shared<InspectRequest>();
+  CLI::App* inspectCommand = app->add_subcommand(
+      "inspect", "List every place where each document keeps personal data, with the values; changes nothing");
+  inspectCommand->add_flag("--json", inspect->json, "One JSON object per document and line");
+  inspectCommand->add_flag("-r,--recursive", inspect->recursive,
+                           "Walk folders for their Word documents and templates (.docx, .docm, .dotx, .dotm)");
+  inspectCommand->add_flag("--follow-links", inspect->followLinks, kFollowLinksHelp);
+  inspectCommand->add_option("paths", inspect->paths, "Documents and folders")->required()->type_name("PATH");
+  inspectCommand->footer(
+      "Examples:\n"
+      "  quillet inspect outgoing/offer.docx\n"
+      "  quillet inspect --json -r outgoing/ > personal-data.jsonl");
+  Command command;
+  command.parsed = inspectCommand;
+  // The inventory alone: the field catalogue is not asked for.
+  command.needs = kNeedInspect;
+  command.run = [inspect](const PluginApi& api) { return RunInspectCommand(api, *inspect); };
+  table->push_back(std::move(command));
 }

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "analysis/field_index.h"
+#include "contract/field_index.h"
 #include "quillet/file_time.h"
 #include "quillet/report.h"
 #include "quillet/utf16.h"
@@ -63,11 +63,11 @@ void* NewValue::Data() {
     case ft_datetime:
       return &date;
     case ft_numeric_64:
-      return &wide;
+      return &int64;
     case ft_numeric_floating:
       return &floating;
     default:
-      return &narrow;
+      return &int32;
   }
 }
 
@@ -131,14 +131,14 @@ bool PrepareNewValue(const FieldInfo& field, const std::string& valueText, const
     case ft_numeric_32:
     case ft_numeric_64: {
       long long number = 0;
-      const bool wide = field.fieldType == ft_numeric_64;
-      if (!ParseWholeNumber(valueText, wide ? INT64_MIN : INT32_MIN, wide ? INT64_MAX : INT32_MAX, &number)) {
+      const bool is64 = field.fieldType == ft_numeric_64;
+      if (!ParseWholeNumber(valueText, is64 ? INT64_MIN : INT32_MIN, is64 ? INT64_MAX : INT32_MAX, &number)) {
         ReportProblem(valueText, "not a whole number");
         return false;
       }
       value->fieldType = field.fieldType;
-      value->narrow = static_cast<int32_t>(number);
-      value->wide = number;
+      value->int32 = static_cast<int32_t>(number);
+      value->int64 = number;
       value->rejected = "the value is out of range for this field";
       return true;
     }
@@ -160,7 +160,7 @@ bool PrepareNewValue(const FieldInfo& field, const std::string& valueText, const
         return false;
       }
       value->fieldType = ft_boolean;
-      value->narrow = yes ? 1 : 0;
+      value->int32 = yes ? 1 : 0;
       return true;
     }
     case ft_multiplechoice: {
@@ -196,13 +196,13 @@ bool IsCurrentValue(const FieldReading& current, const NewValue& value) {
       return current.kind == ValueKind::DateTime && current.fileTime / 10000000 == wanted / 10000000;
     }
     case ft_numeric_32:
-      return current.kind == ValueKind::Integer && current.integer == value.narrow;
+      return current.kind == ValueKind::Integer && current.integer == value.int32;
     case ft_numeric_64:
-      return current.kind == ValueKind::Integer && current.integer == value.wide;
+      return current.kind == ValueKind::Integer && current.integer == value.int64;
     case ft_numeric_floating:
       return current.kind == ValueKind::Floating && current.floating == value.floating;
     case ft_boolean:
-      return current.kind == ValueKind::Boolean && current.boolean == (value.narrow != 0);
+      return current.kind == ValueKind::Boolean && current.boolean == (value.int32 != 0);
     default:
       return false;
   }

@@ -13,10 +13,10 @@
 struct NewValue {
   int fieldType = 0;
   std::u16string text;   // text fields
-  std::string choice;    // multiple-choice fields (narrow, as hosts pass them)
+  std::string choice;    // multiple-choice fields (8-bit text, as hosts pass them)
   HostFileTime date{};   // date fields
-  int32_t narrow = 0;    // 32-bit numbers and switches
-  int64_t wide = 0;      // 64-bit numbers
+  int32_t int32 = 0;     // 32-bit numbers and switches
+  int64_t int64 = 0;     // 64-bit numbers
   double floating = 0;   // floating-point numbers
   std::string rejected;  // what to say when the plug-in refuses it
 

@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "package/package_part_names.h"
 #include "package/package_relationships.h"
+#include "package/zip_central_directory.h"
 #include "quillet/edit_obstacles.h"
 #include "text/ascii.h"
 
@@ -21,11 +23,6 @@ namespace {
 // Encrypted Word documents (and the old binary formats) are OLE compound
 // files, which begin with these bytes.
 const unsigned char kOleSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-
-constexpr size_t kEndRecordSize = 22;
-constexpr size_t kLongestComment = 65535;
-constexpr size_t kZip64LocatorSize = 20;
-constexpr size_t kZip64EndRecordSize = 56;
 
 std::FILE* OpenForReading(const std::string& path) {
 #if defined(_WIN32)
@@ -87,91 +84,58 @@ std::string PackageProblem(std::FILE* file, uint64_t size, CentralDirectory* dir
 
   // Packages rarely carry a comment, so the record usually ends the file;
   // only otherwise is the longest possible comment searched.
-  size_t tailSize = static_cast<size_t>(std::min<uint64_t>(size, kEndRecordSize));
+  size_t tailSize = static_cast<size_t>(std::min<uint64_t>(size, kZipEndRecordSize));
   uint64_t tailStart = size - tailSize;
   std::string tail;
   if (!ReadAt(file, tailStart, tailSize, &tail)) return "cannot be read";
   if (!HasSignature(tail, 0, "PK\x05\x06")) {
-    tailSize = static_cast<size_t>(std::min<uint64_t>(size, kEndRecordSize + kLongestComment));
+    tailSize = static_cast<size_t>(std::min<uint64_t>(size, kZipEndSearchSize));
     tailStart = size - tailSize;
     if (!ReadAt(file, tailStart, tailSize, &tail)) return "cannot be read";
   }
-  size_t found = std::string::npos;
-  for (size_t at = tailSize >= kEndRecordSize ? tailSize - kEndRecordSize + 1 : 0; at-- > 0;) {
-    if (HasSignature(tail, at, "PK\x05\x06")) {
-      found = at;
-      break;
-    }
-  }
-  if (found == std::string::npos) {
+  const size_t found = FindZipEndRecordBefore(tail, tail.size());
+  ZipDirectoryPlace where;
+  if (found == std::string::npos || !DecodeZipEndRecord(tail, found, tailStart, &where)) {
     return startsLikeZip ? "a damaged package: no end-of-central-directory record (the file may be cut short)"
                          : "not a ZIP package";
   }
-  const uint64_t endRecord = tailStart + found;
-  uint64_t entries = Little(tail, found + 10, 2);
-  uint64_t directorySize = Little(tail, found + 12, 4);
-  uint64_t directoryOffset = Little(tail, found + 16, 4);
+  const uint64_t endRecord = where.recordOffset;
   uint64_t directoryEnd = endRecord;
-  if (entries == 0xFFFF || directorySize == 0xFFFFFFFFu || directoryOffset == 0xFFFFFFFFu) {
-    std::string locator, record;
-    if (endRecord < kZip64LocatorSize || !ReadAt(file, endRecord - kZip64LocatorSize, kZip64LocatorSize, &locator) ||
-        !HasSignature(locator, 0, "PK\x06\x07")) {
+  if (ZipEndRecordDefersToZip64(tail, found)) {
+    // The locator lies just before the end record, which the first read may
+    // have left out.
+    std::string around;
+    if (endRecord < kZip64LocatorSize ||
+        !ReadAt(file, endRecord - kZip64LocatorSize, kZip64LocatorSize + kZipEndRecordSize, &around)) {
       return "a damaged package: the ZIP64 end record is missing";
     }
-    directoryEnd = Little(locator, 8, 8);
-    if (directoryEnd >= endRecord || !ReadAt(file, directoryEnd, kZip64EndRecordSize, &record) ||
-        !HasSignature(record, 0, "PK\x06\x06")) {
-      return "a damaged package: the ZIP64 end record is not where its locator says";
+    const ZipReadAt read = [&](uint64_t offset, uint64_t bytes, std::string* out) {
+      return bytes <= SIZE_MAX && ReadAt(file, offset, static_cast<size_t>(bytes), out);
+    };
+    switch (FindZip64EndRecord(around, kZip64LocatorSize, endRecord - kZip64LocatorSize, size, read, &where)) {
+      case Zip64Lookup::kNoLocator:
+        return "a damaged package: the ZIP64 end record is missing";
+      case Zip64Lookup::kMisplaced:
+        return "a damaged package: the ZIP64 end record is not where its locator says";
+      case Zip64Lookup::kFound:
+        directoryEnd = where.recordOffset;
+        break;
     }
-    entries = Little(record, 32, 8);
-    directorySize = Little(record, 40, 8);
-    directoryOffset = Little(record, 48, 8);
   }
-  if (entries == 0) return "a ZIP package with nothing in it";
+  if (where.count == 0) return "a ZIP package with nothing in it";
   std::string start;
-  if (directoryOffset > directoryEnd || directorySize > directoryEnd - directoryOffset ||
-      !ReadAt(file, directoryOffset, 4, &start) || !HasSignature(start, 0, "PK\x01\x02")) {
+  if (where.offset > directoryEnd || where.size > directoryEnd - where.offset ||
+      !ReadAt(file, where.offset, 4, &start) || !HasSignature(start, 0, "PK\x01\x02")) {
     return "a damaged package: the central directory does not start where the end record says";
   }
-  *directory = {directoryOffset, directorySize, entries};
+  *directory = {where.offset, where.size, where.count};
   return "";
 }
 
 // Beyond this the names are not read; such a directory is no Word package's.
 constexpr uint64_t kLargestDirectory = 64ull * 1024 * 1024;
-constexpr size_t kDirectoryHeaderSize = 46;
 
-/// What the central directory says of one entry.
-struct EntryRecord {
-  std::string name;
-  uint16_t flags = 0;
-  uint16_t method = 0;
-  uint32_t crc = 0;
-  uint64_t compressedSize = 0;
-  uint64_t size = 0;
-  uint64_t localOffset = 0;
-};
-
-// Sizes and offset that do not fit 32 bits sit in the ZIP64 extra field, in
-// this order, each present only where the record holds all ones.
-void ApplyZip64Extra(const std::string& extra, EntryRecord* entry) {
-  for (size_t at = 0; at + 4 <= extra.size();) {
-    const uint64_t id = Little(extra, at, 2);
-    const size_t length = static_cast<size_t>(Little(extra, at + 2, 2));
-    if (at + 4 + length > extra.size()) return;
-    if (id == 1) {
-      size_t field = at + 4;
-      for (uint64_t* value : {&entry->size, &entry->compressedSize, &entry->localOffset}) {
-        if (*value != 0xFFFFFFFFu) continue;
-        if (field + 8 > at + 4 + length) return;
-        *value = Little(extra, field, 8);
-        field += 8;
-      }
-      return;
-    }
-    at += 4 + length;
-  }
-}
+using EntryRecord = ZipDirectoryEntry;
 
 /// The records of the central directory. False when the directory cannot be
 /// read to its end.
@@ -179,29 +143,10 @@ bool ReadEntryRecords(std::FILE* file, const CentralDirectory& directory, std::v
   if (directory.size > kLargestDirectory) return false;
   std::string bytes;
   if (!ReadAt(file, directory.offset, static_cast<size_t>(directory.size), &bytes)) return false;
-  size_t at = 0;
-  for (uint64_t index = 0; index < directory.entries; ++index) {
-    if (bytes.size() - at < kDirectoryHeaderSize || !HasSignature(bytes, at, "PK\x01\x02")) return false;
-    const size_t nameSize = static_cast<size_t>(Little(bytes, at + 28, 2));
-    const size_t extraSize = static_cast<size_t>(Little(bytes, at + 30, 2));
-    const size_t rest = nameSize + extraSize + static_cast<size_t>(Little(bytes, at + 32, 2));
-    if (bytes.size() - at - kDirectoryHeaderSize < rest) return false;
-    EntryRecord entry;
-    entry.flags = static_cast<uint16_t>(Little(bytes, at + 8, 2));
-    entry.method = static_cast<uint16_t>(Little(bytes, at + 10, 2));
-    entry.crc = static_cast<uint32_t>(Little(bytes, at + 16, 4));
-    entry.compressedSize = Little(bytes, at + 20, 4);
-    entry.size = Little(bytes, at + 24, 4);
-    entry.localOffset = Little(bytes, at + 42, 4);
-    entry.name = bytes.substr(at + kDirectoryHeaderSize, nameSize);
-    ApplyZip64Extra(bytes.substr(at + kDirectoryHeaderSize + nameSize, extraSize), &entry);
-    entries->push_back(std::move(entry));
-    at += kDirectoryHeaderSize + rest;
-  }
-  return true;
+  return ParseZipDirectoryRecords(bytes, directory.entries, ZipRecordRules::kLenient, entries);
 }
 
-constexpr size_t kLocalHeaderSize = 30;
+constexpr size_t kLocalHeaderSize = kZipLocalHeaderSize;
 // The parts the plug-in reads are XML; one larger than this is left to it.
 constexpr uint64_t kLargestCheckedPart = 16ull * 1024 * 1024;
 
@@ -342,7 +287,7 @@ std::string DocumentChangeProblem(const std::string& path, const char* neededEnt
   if (directory.entries == 0 || !ReadEntryRecords(file.handle, directory, &entries)) return "";
   const std::string damage = EntriesProblem(file.handle, directory, entries);
   if (!damage.empty()) return damage;
-  for (const std::string entry : {"[Content_Types].xml", "_rels/.rels"}) {
+  for (const std::string entry : kRequiredPackageEntries) {
     // The plug-in looks entries up without regard to ASCII letter case.
     const bool found = std::any_of(entries.begin(), entries.end(), [&](const EntryRecord& record) {
       return EqualsIgnoringAsciiCase(record.name, entry);
@@ -363,7 +308,7 @@ std::string DocumentChangeProblem(const std::string& path, const char* neededEnt
     const auto named = parts.absentTargets.find(usualName);
     return named == parts.absentTargets.end() ? std::string(usualName) : named->second;
   };
-  if (parts.mainDocument.empty()) return "the package has no " + absent("word/document.xml");
+  if (parts.mainDocument.empty()) return "the package has no " + absent(kDocumentEntry);
   // A missing properties or settings part is made by the edit, but not
   // beside a relationship that names another entry for it.
   if (neededEntry && *neededEntry && parts.absentTargets.count(neededEntry)) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/exports.h"
+#include "contract/exports.h"
 #include "quillet/library.h"
 
 /// Pointers to the exports the tool calls; null when the library lacks one.

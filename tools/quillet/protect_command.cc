@@ -1,5 +1,9 @@
-#include "analysis/field_index.h"
+#include <memory>
+
+#include "contract/field_index.h"
+#include "editing/protection_kinds.h"
 #include "quillet/batch_edit.h"
+#include "quillet/command_table.h"
 #include "quillet/commands.h"
 #include "quillet/field_change.h"
 #include "quillet/field_list.h"
@@ -13,20 +17,14 @@
 
 namespace {
 
-/// Protection kinds as the plug-in names them, in the order shown to users.
-const char* const kProtectionKinds[] = {"No protection", "Read-only", "Filling in forms", "Comments",
-                                        "Tracked changes"};
-
-/// The kind as the plug-in names it, from what the user typed; "" when it
-/// names none.
+/// The kind as the plug-in names it, from what the user typed: its name,
+/// or the name under which the document itself stores it; "" when it names
+/// none.
 std::string ProtectionKind(const std::string& typed) {
-  for (const char* candidate : kProtectionKinds)
-    if (Folded(candidate) == Folded(typed)) return candidate;
-  // The names under which the document itself stores the kinds.
-  static const std::pair<const char*, const char*> kAliases[] = {
-      {"none", "No protection"}, {"forms", "Filling in forms"}, {"trackedchanges", "Tracked changes"}};
-  for (const auto& [alias, name] : kAliases)
-    if (Folded(typed) == alias) return name;
+  for (const ProtectionKindName& known : kProtectionKinds)
+    if (Folded(known.kind) == Folded(typed)) return known.kind;
+  for (const ProtectionKindName& known : kProtectionKinds)
+    if (Folded(known.editValue) == Folded(typed)) return known.kind;
   return "";
 }
 
@@ -34,7 +32,7 @@ DocumentEdit Protect(const PluginApi& api, const std::string& edited, const Fiel
                      const std::u16string& password) {
   const std::u16string file = Utf8ToUtf16(edited);
   const std::string was = Shown(ReadFieldValue(api, file, field), field);
-  const bool removing = kind == kProtectionKinds[0];
+  const bool removing = kind == kNoProtection;
   if (removing && was == kind) {
     // Nothing to remove; a rewrite would only touch the file.
     return {DocumentEdit::kUnchanged, field.name + ": " + was + " (unchanged)"};
@@ -72,7 +70,8 @@ int RunProtectCommand(const PluginApi& api, const BatchTarget& target, const std
   const std::string kind = ProtectionKind(kindText);
   if (kind.empty()) {
     std::string known;
-    for (const char* candidate : kProtectionKinds) known += (known.empty() ? "" : ", ") + std::string(candidate);
+    for (const ProtectionKindName& candidate : kProtectionKinds)
+      known += (known.empty() ? "" : ", ") + std::string(candidate.kind);
     ReportProblem(kindText, "no such kind of protection (one of: " + known + ")");
     return kExitUsage;
   }
@@ -84,7 +83,7 @@ int RunProtectCommand(const PluginApi& api, const BatchTarget& target, const std
   }
   // Read once for all documents, and wiped when the last one is done.
   std::u16string password;
-  if (kind != kProtectionKinds[0]) {
+  if (kind != kNoProtection) {
     const bool one = NamesOneDocument(target);
     if (!ReadPassword("Password for " + (one ? target.paths[0] : "the documents") + ": ", &password)) return kExitUsage;
   }
@@ -93,4 +92,39 @@ int RunProtectCommand(const PluginApi& api, const BatchTarget& target, const std
   });
   WipeText(&password);
   return exitCode;
+}
+
+void AddProtectCommand(CLI::App* app, CommandTable* table) {
+  auto target = std::make_shared<BatchTarget>();
+  auto kind = std::make_shared<std::string>();
+  CLI::App* protectCommand = app->add_subcommand(
+      "protect",
+      "Set the document protection of each document; the password is read once from standard input, never from "
+      "arguments");
+  protectCommand
+      ->add_option("arguments", target->paths,
+                   "PATH... KIND: documents and folders, then No protection, Read-only, Filling in forms, Comments or "
+                   "Tracked changes")
+      ->required();
+  AddBatchOptions(protectCommand, target.get());
+  protectCommand->footer(
+      "Examples:\n"
+      "  quillet protect contract.docx read-only < password.txt\n"
+      "  quillet protect -r contracts/ \"Filling in forms\"      (the password is asked once)\n"
+      "  quillet protect contract.docx \"No protection\"");
+  Command command;
+  command.parsed = protectCommand;
+  command.needs = kNeedCatalogue | kNeedValues | kNeedSetValues;
+  // The kind is the last argument, after the documents.
+  command.check = [target, kind] {
+    if (target->paths.size() < 2) {
+      ReportMessage("protect takes the documents, then the kind of protection");
+      return kExitUsage;
+    }
+    *kind = target->paths.back();
+    target->paths.pop_back();
+    return kExitSuccess;
+  };
+  command.run = [target, kind](const PluginApi& api) { return RunProtectCommand(api, *target, *kind); };
+  table->push_back(std::move(command));
 }

@@ -1,6 +1,9 @@
-#include "analysis/field_index.h"
+#include <memory>
+
+#include "contract/field_index.h"
 #include "quillet/author_renaming.h"
 #include "quillet/batch_edit.h"
+#include "quillet/command_table.h"
 #include "quillet/commands.h"
 #include "quillet/field_change.h"
 #include "quillet/field_list.h"
@@ -59,4 +62,40 @@ int RunRenameAuthorCommand(const PluginApi& api, BatchTarget target, bool all, c
   return RunBatchEdit(target, [&](const DocumentFile&, const std::string& edited) {
     return Rename(api, edited, *field, oldName, newName);
   });
+}
+
+void AddRenameAuthorCommand(CLI::App* app, CommandTable* table) {
+  auto target = std::make_shared<BatchTarget>();
+  auto all = std::make_shared<bool>(false);
+  auto names = std::make_shared<std::pair<std::string, std::string>>();  // old, new
+  CLI::App* renameCommand = app->add_subcommand(
+      "rename-author", "Rename an author of tracked changes and comments, or all of them, in each document");
+  renameCommand->add_flag("--all", *all, "Give every author the new name: PATH... NEW");
+  renameCommand->add_option("arguments", target->paths, "PATH... OLD NEW: documents and folders, then the names")
+      ->required();
+  AddBatchOptions(renameCommand, target.get());
+  renameCommand->footer(
+      "Examples:\n"
+      "  quillet rename-author -r minutes/ \"Bob Stone\" \"Robert Stone\"\n"
+      "  quillet rename-author --all --dry-run offer.docx \"Example Ltd\"");
+  Command command;
+  command.parsed = renameCommand;
+  command.needs = kNeedCatalogue | kNeedValues | kNeedSetValues;
+  // The names are the last arguments, after the documents.
+  command.check = [target, all, names] {
+    const size_t count = *all ? 1 : 2;
+    if (target->paths.size() < count + 1) {
+      ReportMessage(*all ? "rename-author --all takes the documents and the new name"
+                         : "rename-author takes the documents, then the old and the new name");
+      return kExitUsage;
+    }
+    names->second = target->paths.back();
+    if (!*all) names->first = target->paths[target->paths.size() - 2];
+    target->paths.resize(target->paths.size() - count);
+    return kExitSuccess;
+  };
+  command.run = [target, all, names](const PluginApi& api) {
+    return RunRenameAuthorCommand(api, *target, *all, names->first, names->second);
+  };
+  table->push_back(std::move(command));
 }

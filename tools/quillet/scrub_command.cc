@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <memory>
 #include <nlohmann/json.hpp>
 
-#include "analysis/field_index.h"
+#include "contract/field_index.h"
 #include "quillet/author_renaming.h"
 #include "quillet/batch_edit.h"
+#include "quillet/command_table.h"
 #include "quillet/commands.h"
 #include "quillet/field_change.h"
 #include "quillet/field_list.h"
@@ -236,4 +238,35 @@ int RunScrubCommand(const PluginApi& api, const ScrubRequest& request) {
   return RunBatchEdit(request.target, [&](const DocumentFile&, const std::string& edited) {
     return Scrub(api, edited, fields, request);
   });
+}
+
+void AddScrubCommand(CLI::App* app, CommandTable* table) {
+  auto scrub = std::make_shared<ScrubRequest>();
+  CLI::App* scrubCommand = app->add_subcommand(
+      "scrub",
+      "Remove the personal data that is metadata (people fields, custom properties and custom XML data, paths, "
+      "document variables, account ids, initials, editors, picture metadata), give every author of tracked changes "
+      "and comments one name, and have the word processor keep personal information out; comments, tracked "
+      "changes, hidden text and links are reported and kept");
+  scrubCommand->add_option("paths", scrub->target.paths, "Documents and folders")->required()->type_name("PATH");
+  scrubCommand->footer(
+      "Examples:\n"
+      "  quillet scrub -r outgoing/\n"
+      "  quillet scrub --author \"Example Ltd\" --dates --dry-run outgoing/offer.docx\n"
+      "  quillet scrub --comments --accept-changes final.docx");
+  scrubCommand->add_option("--author", scrub->authorName, "The name every author gets (default: Author)")
+      ->type_name("NAME");
+  scrubCommand->add_flag("--dates", scrub->dates,
+                         "Remove the dates of tracked changes and comments, the created, modified and printed dates "
+                         "and the editing time too");
+  scrubCommand->add_flag("--properties", scrub->properties,
+                         "Empty Title, Subject, Keywords, Comments, Category and Status too");
+  scrubCommand->add_flag("--comments", scrub->comments, "Remove every comment, with its ranges and references");
+  scrubCommand->add_flag("--accept-changes", scrub->acceptChanges, "Accept every tracked change");
+  AddBatchOptions(scrubCommand, &scrub->target);
+  Command command;
+  command.parsed = scrubCommand;
+  command.needs = kNeedCatalogue | kNeedValues | kNeedSetValues | kNeedScrub;
+  command.run = [scrub](const PluginApi& api) { return RunScrubCommand(api, *scrub); };
+  table->push_back(std::move(command));
 }

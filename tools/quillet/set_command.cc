@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "quillet/batch_edit.h"
+#include "quillet/command_table.h"
 #include "quillet/commands.h"
 #include "quillet/field_change.h"
 #include "quillet/field_list.h"
@@ -150,4 +152,60 @@ int RunSetCommand(const PluginApi& api, SetRequest request) {
   }
   return RunBatchEdit(
       target, [&](const DocumentFile&, const std::string& edited) { return ChangeFieldValues(api, edited, changes); });
+}
+
+// The edit commands take documents and folders first and the change last,
+// so that the one-document form reads as it always has.
+void AddSetCommand(CLI::App* app, CommandTable* table) {
+  auto set = std::make_shared<SetRequest>();
+  CLI::App* setCommand = app->add_subcommand(
+      "set",
+      "Change fields of each document, all of a document's fields in one rewrite; dates in ISO 8601 "
+      "or as 2019:03:05 11:22:33 (local time unless an offset "
+      "or Z is given), choices by their text");
+  setCommand
+      ->add_option("arguments", set->target.paths,
+                   "PATH... FIELD VALUE [FIELD VALUE...]: documents and folders, then each field (by name, "
+                   "number or exiftool name) with its new value (\"\" empties a text); put -- before the "
+                   "fields where a document could be taken for one")
+      ->type_name("ARGUMENT");
+  setCommand->footer(
+      "Examples:\n"
+      "  quillet set report.docx Title \"Quarterly report\"\n"
+      "  quillet set report.docx Title Q3 Company \"Example Ltd\" Manager \"Ann Lee\"    (one rewrite)\n"
+      "  quillet set -r letters/ Company \"Example Ltd\"\n"
+      "  quillet set Title.docx Company.docx -- Title Draft   (-- ends the documents where a name could be either)\n"
+      "  quillet set --dry-run a.docx \"Track changes mode\" disabled\n"
+      "  quillet set a.docx CreateDate \"2019:03:05 11:22:33\"\n"
+      "  quillet set --from letters.csv --dry-run     (a table as show --csv or show --json writes it)\n"
+      "  quillet set a.docx Company --clear");
+  setCommand
+      ->add_option("--from", set->from,
+                   "Apply a table as show --csv or show --json writes it: per document, the cells that differ "
+                   "from its values, in one rewrite")
+      ->type_name("FILE");
+  setCommand->add_flag("--clear", set->clear, "Empty the field: PATH... FIELD, no value (the same as the value \"\")");
+  AddBatchOptions(setCommand, &set->target);
+
+  Command command;
+  command.parsed = setCommand;
+  command.needs = kNeedCatalogue | kNeedValues | kNeedSetValues;
+  command.takeAfterSeparator = [set](const std::vector<std::string>& afterSeparator) {
+    // With documents before "--", it marks where they end and the FIELD
+    // VALUE pairs begin.
+    if (!set->target.paths.empty()) set->pathCount = set->target.paths.size();
+    set->target.paths.insert(set->target.paths.end(), afterSeparator.begin(), afterSeparator.end());
+  };
+  command.check = [set] {
+    if (!set->from.empty() && (!set->target.paths.empty() || set->clear || set->target.recursive)) {
+      ReportMessage("set: --from FILE takes the documents from the table; name no documents, fields or -r beside it");
+      return kExitUsage;
+    }
+    return kExitSuccess;
+  };
+  command.run = [set](const PluginApi& api) {
+    if (!set->from.empty()) return RunSetFromCommand(api, set->from, set->target);
+    return RunSetCommand(api, *set);
+  };
+  table->push_back(std::move(command));
 }

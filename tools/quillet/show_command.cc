@@ -1,212 +1,21 @@
 #include <algorithm>
-#include <cctype>
-#include <condition_variable>
-#include <cstdio>
-#include <mutex>
-#include <nlohmann/json.hpp>
-#include <system_error>
+#include <memory>
 #include <thread>
 
-#include "analysis/field_index.h"
-#include "quillet/author_list.h"
+#include "quillet/command_table.h"
 #include "quillet/commands.h"
 #include "quillet/console.h"
 #include "quillet/field_list.h"
 #include "quillet/field_value.h"
-#include "quillet/file_time.h"
 #include "quillet/file_walk.h"
 #include "quillet/interruption.h"
 #include "quillet/leftover_copies.h"
-#include "quillet/package_check.h"
 #include "quillet/progress_line.h"
 #include "quillet/report.h"
-#include "quillet/utf16.h"
-#include "quillet/visible_text.h"
-
-namespace {
-
-/// A field name as a key that jq and most languages take without quotes:
-/// "Last saved by" as last_saved_by.
-std::string SnakeKey(const std::string& name) {
-  std::string key;
-  for (char c : name) {
-    if (std::isalnum(static_cast<unsigned char>(c))) {
-      key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    } else if (!key.empty() && key.back() != '_') {
-      key += '_';
-    }
-  }
-  while (!key.empty() && key.back() == '_') key.pop_back();
-  return key;
-}
-
-/// RFC 4180: a cell holding a comma, a quote or a line break is quoted,
-/// with its quotes doubled.
-std::string CsvCell(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string out = "\"";
-  for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
-}
-
-/// One CSV record, ended by CRLF as RFC 4180 has it.
-std::string CsvRow(const std::vector<std::string>& cells) {
-  std::string row;
-  for (size_t i = 0; i < cells.size(); ++i) row += (i == 0 ? "" : ",") + CsvCell(cells[i]);
-  return row + "\r\n";
-}
-
-// "Name:" padded so that the values of a block start in one column; further
-// lines of a value are indented to that column.
-std::string TextBlock(const DocumentFile& document, const std::vector<const FieldInfo*>& fields,
-                      const std::vector<FieldReading>& values, bool utc) {
-  size_t longestName = 0;
-  for (const FieldInfo* field : fields) longestName = std::max(longestName, field->name.size());
-  // Two spaces of indent, the name, the colon and one space.
-  const size_t valueColumn = 2 + longestName + 2;
-  std::string out = VisibleText(document.shownPath) + "\n";
-  for (size_t i = 0; i < fields.size(); ++i) {
-    std::string label = "  " + fields[i]->name + ":";
-    std::string text = DisplayText(values[i], *fields[i], utc);
-    std::string line = label;
-    if (!text.empty()) {
-      line += std::string(valueColumn - label.size(), ' ');
-      const std::string indent(valueColumn, ' ');
-      std::string lines;
-      for (char c : text) {
-        if (c != '\r') lines += c;
-      }
-      for (char c : VisibleText(lines, true)) {
-        line += c;
-        if (c == '\n') line += indent;
-      }
-    }
-    out += line + "\n";
-  }
-  return out;
-}
-
-// The authors of tracked changes, which JSON also gives one by one.
-const char kAuthorListKey[] = "Tracked changes authors list";
-
-/// What one document gave: the reason it could not be read, or its values.
-struct DocumentReading {
-  std::string problem;
-  std::vector<FieldReading> values;
-  bool authorsKnown = false;  // whether `authors` holds the authors one by one
-  std::vector<std::string> authors;
-};
-
-/// The fields to read, and whether the authors are wanted one by one.
-struct ReadingPlan {
-  std::vector<const FieldInfo*> fields;
-  bool authorList = false;
-};
-
-DocumentReading ReadDocument(const PluginApi& api, const DocumentFile& document, const ReadingPlan& plan) {
-  const std::vector<const FieldInfo*>& fields = plan.fields;
-  DocumentReading reading;
-  // The plug-in answers empty fields for a file it cannot read; a row of
-  // them would hide why, so the file itself is asked first.
-  reading.problem = DocumentFileProblem(document.fullPath);
-  if (!reading.problem.empty()) return reading;
-  const std::u16string widePath = Utf8ToUtf16(document.fullPath);
-  reading.values.reserve(fields.size());
-  for (const FieldInfo* field : fields) reading.values.push_back(ReadFieldValue(api, widePath, *field));
-  if (!plan.authorList) return reading;
-  for (size_t i = 0; i < fields.size(); ++i) {
-    if (fields[i]->index != FIELD_TRACKED_CHANGES_AUTHORS) continue;
-    const FieldReading& value = reading.values[i];
-    if (value.kind == ValueKind::Empty) {
-      reading.authorsKnown = true;
-    } else if (value.kind == ValueKind::Text) {
-      reading.authorsKnown = SplitAuthorNames(api, document.fullPath, *fields[i], value.text, &reading.authors);
-    }
-  }
-  return reading;
-}
-
-/// Reads the documents on worker threads, each taking the next unread one as
-/// a host's threads would, while the caller takes the readings in list order.
-/// Workers stay a bounded distance ahead of the caller, so a slow terminal
-/// does not make the whole folder's values pile up in memory.
-class ParallelReader {
- public:
-  ParallelReader(const PluginApi& api, const std::vector<DocumentFile>& documents, const ReadingPlan& plan,
-                 unsigned jobs)
-      : api_(api), documents_(documents), plan_(plan), slots_(documents.size()) {
-    const size_t threads = std::min<size_t>(jobs, documents.size());
-    window_ = std::max<size_t>(4 * threads, 8);
-    // A system that refuses more threads gets the work done by those it gave;
-    // with none at all, the caller reads each document itself.
-    try {
-      for (size_t t = 0; t < threads; ++t) workers_.emplace_back([this] { Work(); });
-    } catch (const std::system_error&) {
-    }
-  }
-  ~ParallelReader() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-    }
-    changed_.notify_all();
-    for (std::thread& worker : workers_) worker.join();
-  }
-  ParallelReader(const ParallelReader&) = delete;
-  ParallelReader& operator=(const ParallelReader&) = delete;
-
-  /// The reading of document `d`, waiting for it; each is taken once, in order.
-  DocumentReading Take(size_t d) {
-    if (workers_.empty()) return ReadDocument(api_, documents_[d], plan_);
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return slots_[d].ready; });
-    DocumentReading reading = std::move(slots_[d].reading);
-    slots_[d].reading = {};
-    taken_ = d + 1;
-    lock.unlock();
-    changed_.notify_all();
-    return reading;
-  }
-
- private:
-  struct Slot {
-    bool ready = false;
-    DocumentReading reading;
-  };
-
-  void Work() {
-    for (;;) {
-      size_t d;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return stopping_ || next_ >= slots_.size() || next_ < taken_ + window_; });
-        if (stopping_ || next_ >= slots_.size()) return;
-        d = next_++;
-      }
-      DocumentReading reading = ReadDocument(api_, documents_[d], plan_);
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        slots_[d].reading = std::move(reading);
-        slots_[d].ready = true;
-      }
-      changed_.notify_all();
-    }
-  }
-
-  const PluginApi& api_;
-  const std::vector<DocumentFile>& documents_;
-  const ReadingPlan& plan_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<Slot> slots_;
-  size_t next_ = 0;   // the next document a worker takes
-  size_t taken_ = 0;  // documents the caller has taken
-  size_t window_ = 0;
-  bool stopping_ = false;
-  std::vector<std::thread> workers_;
-};
-
-}  // namespace
+#include "quillet/show_csv.h"
+#include "quillet/show_json.h"
+#include "quillet/show_reading.h"
+#include "quillet/show_text.h"
 
 unsigned DefaultJobCount() { return std::max(1u, std::thread::hardware_concurrency()); }
 
@@ -293,19 +102,7 @@ int RunShowCommand(const PluginApi& api, const ShowRequest& request) {
       for (const FieldReading& value : values) cells.push_back(CsvValue(value));
       WriteOutput(CsvRow(cells));
     } else if (request.json) {
-      nlohmann::ordered_json object;
-      object["file"] = document.shownPath;
-      nlohmann::ordered_json& map = object["fields"] = nlohmann::ordered_json::object();
-      const bool snake = request.jsonKeys == "snake";
-      for (size_t i = 0; i < fields.size(); ++i) {
-        map[snake ? SnakeKey(fields[i]->name) : fields[i]->name] = JsonValue(values[i]);
-        if (fields[i]->index != FIELD_TRACKED_CHANGES_AUTHORS) continue;
-        // The names one by one, for names that hold ", " themselves; null
-        // when they cannot be told apart.
-        map[snake ? SnakeKey(kAuthorListKey) : kAuthorListKey] =
-            reading.authorsKnown ? nlohmann::ordered_json(reading.authors) : nlohmann::ordered_json();
-      }
-      WriteOutput(object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
+      WriteOutput(JsonLine(document.shownPath, fields, reading, request.jsonKeys == "snake"));
     } else {
       WriteOutput((first ? "" : "\n") + TextBlock(document, fields, values, request.utc));
     }
@@ -329,4 +126,71 @@ int RunShowCommand(const PluginApi& api, const ShowRequest& request) {
     if (exitCode == kExitSuccess) exitCode = kExitProblem;
   }
   return exitCode;
+}
+
+namespace {
+
+// A real line of show --json-keys=snake, for the document the tests build
+// and check it against: quillet show --json-keys=snake --field Title --field
+// Author --field "Last saved by" --field Created --field "Revision number"
+// report.docx
+const char kJsonExample[] =
+    R"({"file":"report.docx","fields":{"title":"Quarterly report","author":"Ann","last_saved_by":null,)"
+    R"("created":"2019-03-05T11:22:33Z","revision_number":7}})";
+
+}  // namespace
+
+void AddShowCommand(CLI::App* app, CommandTable* table) {
+  auto show = std::make_shared<ShowRequest>();
+  CLI::App* showCommand = app->add_subcommand("show", "Show the fields of documents");
+  showCommand
+      ->add_option("--field", show->fieldNames,
+                   "A field by name, number or exiftool name (repeatable); default: all. Every name is checked "
+                   "before anything is shown")
+      ->allow_extra_args(false)
+      ->type_name("FIELD");
+  CLI::Option* csvFlag = showCommand->add_flag(
+      "--csv", show->csv, "One CSV row per document under a header of field names (RFC 4180, UTF-8; dates in UTC)");
+  showCommand->add_flag("--json", show->json, "One JSON object per document and line; dates in UTC")->excludes(csvFlag);
+  showCommand
+      ->add_option("--json-keys", show->jsonKeys,
+                   "The keys of the fields in JSON: names as listed (\"Last saved by\"), or snake (last_saved_by); "
+                   "implies --json")
+      ->check(CLI::IsMember({"names", "snake"}).description(""))
+      ->type_name("names|snake")
+      ->excludes(csvFlag);
+  showCommand->add_flag("--utc", show->utc, "Dates in UTC (as in --json) rather than local time with its offset");
+  showCommand->add_flag("-r,--recursive", show->recursive,
+                        "Walk folders for their Word documents and templates (.docx, .docm, .dotx, .dotm)");
+  showCommand->add_flag("--follow-links", show->followLinks, kFollowLinksHelp);
+  show->jobs = DefaultJobCount();
+  showCommand
+      ->add_option("-j,--jobs", show->jobs,
+                   "Read this many documents at once, on as many threads (default: one per core); the output is the "
+                   "same as with -j 1; 1 to 1024")
+      ->check(CLI::Range(1u, 1024u).description(""))
+      ->type_name("N");
+  showCommand->add_option("paths", show->paths, "Documents and folders")->required()->type_name("PATH");
+  showCommand->footer(
+      "Examples:\n"
+      "  quillet show report.docx\n"
+      "  quillet show -r letters/ --field Author --field \"Last saved by\"\n"
+      "  quillet show --csv -r letters/ > letters.csv      (edit, then: quillet set --from letters.csv)\n"
+      "  quillet show --json-keys=snake letters/a.docx | jq -r '.fields.last_saved_by'\n"
+      "\n"
+      "One line of --json-keys=snake (--json gives the names as 'quillet fields' lists them):\n"
+      "  " +
+      std::string(kJsonExample) +
+      "\n"
+      "\n"
+      "Dates are in UTC in --json and --csv; a field the document does not hold is null (JSON) or empty (CSV), "
+      "except Revision number and Total editing time, which read 0.");
+  Command command;
+  command.parsed = showCommand;
+  command.needs = kNeedCatalogue | kNeedValues;
+  command.run = [show, showCommand](const PluginApi& api) {
+    if (showCommand->count("--json-keys") > 0) show->json = true;
+    return RunShowCommand(api, *show);
+  };
+  table->push_back(std::move(command));
 }

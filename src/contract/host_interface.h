@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/ini_name_size.h"
+#include "contract/ini_name_size.h"
 
 // Exports use WINAPI (stdcall) on 32-bit Windows and the C convention
 // elsewhere. Which symbols leave the library is decided by exports.def and

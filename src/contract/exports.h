@@ -5,8 +5,8 @@
 // ../dialogs/edit_value.cc for the dialogs.
 #pragma once
 
-#include "plugin/field_change_record.h"
-#include "plugin/host_interface.h"
+#include "contract/field_change_record.h"
+#include "contract/host_interface.h"
 
 QUILLET_EXPORT int QUILLET_API ContentGetSupportedField(int FieldIndex, char* FieldName, char* Units, int maxlen);
 QUILLET_EXPORT int QUILLET_API ContentGetValue(const char* FileName, int FieldIndex, int UnitIndex, void* FieldValue,

@@ -1,0 +1,100 @@
+// What quillet says of a package whose end records take the ZIP64 form,
+// which large archives and some writers use: read like any other when the
+// records agree, named as damaged when the locator leads nowhere.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/cli_runner.h"
+#include "support/docx_fixture.h"
+
+namespace {
+
+void Put16(std::string* out, uint64_t v) {
+  out->push_back(static_cast<char>(v & 0xFF));
+  out->push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+void Put32(std::string* out, uint64_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, (v >> 16) & 0xFFFF);
+}
+void Put64(std::string* out, uint64_t v) {
+  Put32(out, v & 0xFFFFFFFFu);
+  Put32(out, v >> 32);
+}
+uint64_t Get(const std::string& bytes, size_t at, size_t width) {
+  uint64_t value = 0;
+  for (size_t i = width; i-- > 0;) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+// The package with its end record deferring every location to a ZIP64 end
+// record and its locator, put in front of it.
+std::string WithZip64EndRecord(const std::string& package) {
+  const size_t end = package.size() - 22;
+  const uint64_t count = Get(package, end + 10, 2);
+  const uint64_t size = Get(package, end + 12, 4);
+  const uint64_t offset = Get(package, end + 16, 4);
+  std::string out = package.substr(0, end);
+  const uint64_t recordOffset = out.size();
+  out += std::string("PK\6\6", 4);
+  Put64(&out, 44);
+  Put16(&out, 45);
+  Put16(&out, 45);
+  Put32(&out, 0);
+  Put32(&out, 0);
+  Put64(&out, count);
+  Put64(&out, count);
+  Put64(&out, size);
+  Put64(&out, offset);
+  out += std::string("PK\6\7", 4);
+  Put32(&out, 0);
+  Put64(&out, recordOffset);
+  Put32(&out, 1);
+  out += std::string("PK\5\6", 4);
+  Put32(&out, 0);
+  Put16(&out, 0xFFFF);
+  Put16(&out, 0xFFFF);
+  Put32(&out, 0xFFFFFFFFu);
+  Put32(&out, 0xFFFFFFFFu);
+  Put16(&out, 0);
+  return out;
+}
+
+TEST(QuilletPackageCheck, Zip64EndRecordsAreReadOrNamedAsDamaged) {
+  TempDir dir;
+  const std::string path = dir.File("large.docx");
+  ASSERT_TRUE(WriteDocx(path, DocxWith({{"docProps/core.xml", CoreXml("<dc:title>Far end</dc:title>")}})));
+  const std::string sound = WithZip64EndRecord(ReadFileBytes(path));
+  const size_t locator = sound.size() - 22 - 20;
+  std::string noLocator = sound;
+  noLocator[locator + 2] = 'x';
+  std::string misplaced = sound;
+  misplaced[locator + 8] = static_cast<char>(misplaced[locator + 8] + 8);
+  const struct {
+    const char* what;
+    const std::string& bytes;
+    const char* problem;  // "" for a package read as usual
+  } cases[] = {
+      {"sound", sound, ""},
+      {"no locator before the end record", noLocator, "a damaged package: the ZIP64 end record is missing"},
+      {"locator naming another place", misplaced,
+       "a damaged package: the ZIP64 end record is not where its locator says"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteFileBytes(path, c.bytes));
+    const CliResult result = RunCli({"show", "--field", "Title", path});
+    if (*c.problem == '\0') {
+      EXPECT_EQ(result.exitCode, 0) << result.err;
+      EXPECT_NE(result.out.find("Far end"), std::string::npos) << result.out;
+      EXPECT_EQ(result.err, "");
+    } else {
+      EXPECT_EQ(result.exitCode, 1);
+      EXPECT_NE(result.err.find(path + ": " + c.problem), std::string::npos) << result.err;
+    }
+  }
+}
+
+}  // namespace
