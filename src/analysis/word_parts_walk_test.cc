@@ -154,7 +154,7 @@ TEST_F(WordPartsWalkTest, TakesThePartsTheLoadReadOnlyFromTheLoadsDirectory) {
   fromLoad.revisions.authors = {"FromTheLoad"};
   fromLoad.revisions.statistics.insertions = 5;
 
-  const WordPartsWalk plain = WalkWordParts(path, directory, names, true, StopRequested);
+  const WordPartsWalk plain = WalkWordParts(path, directory, names, true, ScanStopRequested);
   ASSERT_EQ(plain.revisions.authors, (std::set<std::string>{"InComments", "InDocument", "InSettings"}));
   WalkedPart settingsRead = ReadWalkedPart(indexOf(kSettingsEntry), settingsBytes);
   WalkedPart settingsFabricated = fromLoad;
@@ -175,7 +175,7 @@ TEST_F(WordPartsWalkTest, TakesThePartsTheLoadReadOnlyFromTheLoadsDirectory) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    const WordPartsWalk walk = WalkWordParts(path, c.directory, names, c.walked, true, StopRequested);
+    const WordPartsWalk walk = WalkWordParts(path, c.directory, names, c.walked, true, ScanStopRequested);
     EXPECT_TRUE(walk.complete);
     EXPECT_EQ(walk.revisions.authors, c.authors);
     EXPECT_EQ(walk.revisions.statistics.insertions, c.insertions);

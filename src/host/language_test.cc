@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "contract/exports.h"
 #include "host/host_config.h"
 #include "support/docx_fixture.h"
 #include "support/host_test_support.h"

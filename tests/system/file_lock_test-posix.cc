@@ -8,6 +8,7 @@
 
 #include "analysis/document_cache.h"
 #include "contract/exports.h"
+#include "contract/host_interface.h"
 #include "plugin/field_catalogue.h"
 #include "support/docx_fixture.h"
 #include "support/host_fields.h"

@@ -27,6 +27,8 @@
 #include <vector>
 
 #include "analysis/document_cache.h"
+#include "contract/exports.h"
+#include "contract/host_interface.h"
 #include "platform/platform.h"
 #include "plugin/field_catalogue.h"
 #include "support/docx_fixture.h"

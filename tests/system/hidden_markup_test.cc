@@ -8,6 +8,8 @@
 #include <string>
 
 #include "analysis/document_cache.h"
+#include "contract/exports.h"
+#include "contract/host_interface.h"
 #include "package/package_reader.h"
 #include "plugin/field_catalogue.h"
 #include "support/docx_fixture.h"

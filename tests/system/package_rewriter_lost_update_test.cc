@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "analysis/document_cache.h"
+#include "contract/host_interface.h"
 #include "package/package_rewriter.h"
 #include "support/docx_fixture.h"
 #include "support/host_test_support.h"

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "analysis/document_cache.h"
+#include "contract/exports.h"
 #include "host/translation.h"
 #include "plugin/field_catalogue.h"
 #include "support/docx_fixture.h"

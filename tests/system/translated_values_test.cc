@@ -7,6 +7,7 @@
 #include <string>
 
 #include "analysis/document_cache.h"
+#include "contract/exports.h"
 #include "host/translation.h"
 #include "plugin/field_catalogue.h"
 #include "support/docx_fixture.h"
