@@ -11,6 +11,7 @@
 #include "support/revision_tree_scan.h"
 
 namespace {
+namespace revision_vocabulary_test {
 
 using Authors = std::set<std::string>;
 
@@ -242,4 +243,5 @@ TEST(RevisionVocabularyTest, TheQuickTestNeverTurnsAwayANameOfTheVocabulary) {
   EXPECT_GE(turnedAway, 8);  // the common names of a part are turned away
 }
 
+}  // namespace revision_vocabulary_test
 }  // namespace

@@ -7,6 +7,7 @@
 #include "support/docx_fixture.h"
 
 namespace {
+namespace author_renaming_test {
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
@@ -154,4 +155,5 @@ TEST_F(AuthorPackageTest, NothingToChangeLeavesTheFileAlone) {
   EXPECT_EQ(ReadFileBytes(notZip), "plain text, not a package");
 }
 
+}  // namespace author_renaming_test
 }  // namespace

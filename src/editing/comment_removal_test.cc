@@ -9,6 +9,7 @@
 #include "support/word_text.h"
 
 namespace {
+namespace comment_removal_test {
 
 const std::string kWordUri = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 
@@ -273,4 +274,5 @@ TEST(CommentRemovalTest, NothingToRemoveOrAnUnreadablePartChangesNothing) {
   EXPECT_EQ(ReadFileBytes(broken), before);
 }
 
+}  // namespace comment_removal_test
 }  // namespace

@@ -17,6 +17,7 @@
 #include "text/text_codec.h"
 
 namespace {
+namespace hidden_markup_test {
 
 const char kCore[] = "docProps/core.xml";
 const char kApp[] = "docProps/app.xml";
@@ -201,4 +202,5 @@ TEST_F(HiddenMarkupTest, TextThatCannotBeTokenisedRefusesTheEdit) {
   }
 }
 
+}  // namespace hidden_markup_test
 }  // namespace

@@ -16,6 +16,7 @@
 #include "support/docx_fixture.h"
 
 namespace {
+namespace scrub_command_test {
 
 namespace fs = std::filesystem;
 
@@ -227,4 +228,5 @@ TEST_F(ScrubCommand, LeavesNoPersonInTheFieldsOfRealDocuments) {
   }
 }
 
+}  // namespace scrub_command_test
 }  // namespace
