@@ -6,20 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "support/handmade_zip.h"
+
 namespace {
 
-void Put16(std::string* out, uint64_t v) {
-  out->push_back(static_cast<char>(v & 0xFF));
-  out->push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-void Put32(std::string* out, uint64_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, (v >> 16) & 0xFFFF);
-}
-void Put64(std::string* out, uint64_t v) {
-  Put32(out, v & 0xFFFFFFFFu);
-  Put32(out, v >> 32);
-}
 
 // An entry of a stored archive, with what its directory record may get
 // wrong or move into a ZIP64 field.
@@ -42,12 +32,12 @@ struct Entry {
 // `cut` drops that many bytes from its end.
 std::string Zip64Sizes(uint64_t size, size_t cut = 0) {
   std::string values;
-  Put64(&values, size);
-  Put64(&values, size);
+  HandmadePut64(&values, size);
+  HandmadePut64(&values, size);
   values.resize(values.size() - cut);
   std::string field;
-  Put16(&field, 1);
-  Put16(&field, values.size());
+  HandmadePut16(&field, 1);
+  HandmadePut16(&field, values.size());
   return field + values;
 }
 
@@ -65,34 +55,34 @@ Archive Build(const std::vector<Entry>& entries, bool zip64End, size_t sizeCut =
   for (const Entry& e : entries) {
     const uint64_t offset = archive.bytes.size();
     archive.bytes += std::string("PK\3\4", 4);
-    Put16(&archive.bytes, 20);
-    Put16(&archive.bytes, 0);  // flags
-    Put16(&archive.bytes, 0);  // stored
-    Put32(&archive.bytes, 0);  // time, date
-    Put32(&archive.bytes, 0);  // CRC, unchecked here
-    Put32(&archive.bytes, e.data.size());
-    Put32(&archive.bytes, e.data.size());
-    Put16(&archive.bytes, e.name.size());
-    Put16(&archive.bytes, 0);
+    HandmadePut16(&archive.bytes, 20);
+    HandmadePut16(&archive.bytes, 0);  // flags
+    HandmadePut16(&archive.bytes, 0);  // stored
+    HandmadePut32(&archive.bytes, 0);  // time, date
+    HandmadePut32(&archive.bytes, 0);  // CRC, unchecked here
+    HandmadePut32(&archive.bytes, e.data.size());
+    HandmadePut32(&archive.bytes, e.data.size());
+    HandmadePut16(&archive.bytes, e.name.size());
+    HandmadePut16(&archive.bytes, 0);
     archive.bytes += e.name + e.data;
 
     const std::string extra = (e.sizesInZip64 ? Zip64Sizes(e.data.size(), sizeCut) : "") + e.extraAfter;
     directory += std::string("PK\1\2", 4);
-    Put16(&directory, 20);
-    Put16(&directory, 20);
-    Put16(&directory, 0);
-    Put16(&directory, 0);
-    Put32(&directory, 0);
-    Put32(&directory, 0x1234);
-    Put32(&directory, e.sizesInZip64 ? 0xFFFFFFFFu : e.data.size());
-    Put32(&directory, e.sizesInZip64 ? 0xFFFFFFFFu : e.data.size());
-    Put16(&directory, e.name.size());
-    Put16(&directory, extra.size());
-    Put16(&directory, 0);       // comment
-    Put16(&directory, e.disk);  // disk
-    Put16(&directory, 0);
-    Put32(&directory, 0);
-    Put32(&directory, offset);
+    HandmadePut16(&directory, 20);
+    HandmadePut16(&directory, 20);
+    HandmadePut16(&directory, 0);
+    HandmadePut16(&directory, 0);
+    HandmadePut32(&directory, 0);
+    HandmadePut32(&directory, 0x1234);
+    HandmadePut32(&directory, e.sizesInZip64 ? 0xFFFFFFFFu : e.data.size());
+    HandmadePut32(&directory, e.sizesInZip64 ? 0xFFFFFFFFu : e.data.size());
+    HandmadePut16(&directory, e.name.size());
+    HandmadePut16(&directory, extra.size());
+    HandmadePut16(&directory, 0);       // comment
+    HandmadePut16(&directory, e.disk);  // disk
+    HandmadePut16(&directory, 0);
+    HandmadePut32(&directory, 0);
+    HandmadePut32(&directory, offset);
     directory += e.name + extra;
   }
   archive.directoryOffset = archive.bytes.size();
@@ -101,28 +91,28 @@ Archive Build(const std::vector<Entry>& entries, bool zip64End, size_t sizeCut =
   if (zip64End) {
     const uint64_t recordOffset = archive.bytes.size();
     archive.bytes += std::string("PK\6\6", 4);
-    Put64(&archive.bytes, kZip64EndRecordSize - 12);
-    Put16(&archive.bytes, 45);
-    Put16(&archive.bytes, 45);
-    Put32(&archive.bytes, 0);
-    Put32(&archive.bytes, 0);
-    Put64(&archive.bytes, entries.size());
-    Put64(&archive.bytes, entries.size());
-    Put64(&archive.bytes, archive.directorySize);
-    Put64(&archive.bytes, archive.directoryOffset);
+    HandmadePut64(&archive.bytes, kZip64EndRecordSize - 12);
+    HandmadePut16(&archive.bytes, 45);
+    HandmadePut16(&archive.bytes, 45);
+    HandmadePut32(&archive.bytes, 0);
+    HandmadePut32(&archive.bytes, 0);
+    HandmadePut64(&archive.bytes, entries.size());
+    HandmadePut64(&archive.bytes, entries.size());
+    HandmadePut64(&archive.bytes, archive.directorySize);
+    HandmadePut64(&archive.bytes, archive.directoryOffset);
     archive.bytes += std::string("PK\6\7", 4);
-    Put32(&archive.bytes, 0);
-    Put64(&archive.bytes, recordOffset);
-    Put32(&archive.bytes, 1);
+    HandmadePut32(&archive.bytes, 0);
+    HandmadePut64(&archive.bytes, recordOffset);
+    HandmadePut32(&archive.bytes, 1);
   }
   archive.bytes += std::string("PK\5\6", 4);
-  Put16(&archive.bytes, 0);
-  Put16(&archive.bytes, 0);
-  Put16(&archive.bytes, zip64End ? 0xFFFF : entries.size());
-  Put16(&archive.bytes, zip64End ? 0xFFFF : entries.size());
-  Put32(&archive.bytes, zip64End ? 0xFFFFFFFFu : archive.directorySize);
-  Put32(&archive.bytes, zip64End ? 0xFFFFFFFFu : archive.directoryOffset);
-  Put16(&archive.bytes, 0);
+  HandmadePut16(&archive.bytes, 0);
+  HandmadePut16(&archive.bytes, 0);
+  HandmadePut16(&archive.bytes, zip64End ? 0xFFFF : entries.size());
+  HandmadePut16(&archive.bytes, zip64End ? 0xFFFF : entries.size());
+  HandmadePut32(&archive.bytes, zip64End ? 0xFFFFFFFFu : archive.directorySize);
+  HandmadePut32(&archive.bytes, zip64End ? 0xFFFFFFFFu : archive.directoryOffset);
+  HandmadePut16(&archive.bytes, 0);
   return archive;
 }
 
@@ -219,8 +209,8 @@ TEST(ZipCentralDirectory, EndRecordsAreFoundFromTheBackOneCandidateAfterAnother)
 
 TEST(ZipCentralDirectory, StrictRulesRefuseWhatLenientRulesReadPast) {
   std::string overrun;
-  Put16(&overrun, 0x5455);
-  Put16(&overrun, 40);  // longer than what follows
+  HandmadePut16(&overrun, 0x5455);
+  HandmadePut16(&overrun, 40);  // longer than what follows
   const struct {
     const char* what;
     std::vector<Entry> entries;

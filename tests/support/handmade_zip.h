@@ -39,6 +39,11 @@ inline void HandmadePut32(std::string* out, uint32_t v) {
   HandmadePut16(out, v >> 16);
 }
 
+inline void HandmadePut64(std::string* out, uint64_t v) {
+  HandmadePut32(out, static_cast<uint32_t>(v & 0xFFFFFFFFu));
+  HandmadePut32(out, static_cast<uint32_t>(v >> 32));
+}
+
 /// An Info-ZIP Unicode Path extra field claiming `unicodeName` for an entry stored as `storedName`.
 inline std::string UnicodePathField(const std::string& storedName, const std::string& unicodeName) {
   std::string field;

@@ -8,21 +8,10 @@
 
 #include "support/cli_runner.h"
 #include "support/docx_fixture.h"
+#include "support/handmade_zip.h"
 
 namespace {
 
-void Put16(std::string* out, uint64_t v) {
-  out->push_back(static_cast<char>(v & 0xFF));
-  out->push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-void Put32(std::string* out, uint64_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, (v >> 16) & 0xFFFF);
-}
-void Put64(std::string* out, uint64_t v) {
-  Put32(out, v & 0xFFFFFFFFu);
-  Put32(out, v >> 32);
-}
 uint64_t Get(const std::string& bytes, size_t at, size_t width) {
   uint64_t value = 0;
   for (size_t i = width; i-- > 0;) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
@@ -39,26 +28,26 @@ std::string WithZip64EndRecord(const std::string& package) {
   std::string out = package.substr(0, end);
   const uint64_t recordOffset = out.size();
   out += std::string("PK\6\6", 4);
-  Put64(&out, 44);
-  Put16(&out, 45);
-  Put16(&out, 45);
-  Put32(&out, 0);
-  Put32(&out, 0);
-  Put64(&out, count);
-  Put64(&out, count);
-  Put64(&out, size);
-  Put64(&out, offset);
+  HandmadePut64(&out, 44);
+  HandmadePut16(&out, 45);
+  HandmadePut16(&out, 45);
+  HandmadePut32(&out, 0);
+  HandmadePut32(&out, 0);
+  HandmadePut64(&out, count);
+  HandmadePut64(&out, count);
+  HandmadePut64(&out, size);
+  HandmadePut64(&out, offset);
   out += std::string("PK\6\7", 4);
-  Put32(&out, 0);
-  Put64(&out, recordOffset);
-  Put32(&out, 1);
+  HandmadePut32(&out, 0);
+  HandmadePut64(&out, recordOffset);
+  HandmadePut32(&out, 1);
   out += std::string("PK\5\6", 4);
-  Put32(&out, 0);
-  Put16(&out, 0xFFFF);
-  Put16(&out, 0xFFFF);
-  Put32(&out, 0xFFFFFFFFu);
-  Put32(&out, 0xFFFFFFFFu);
-  Put16(&out, 0);
+  HandmadePut32(&out, 0);
+  HandmadePut16(&out, 0xFFFF);
+  HandmadePut16(&out, 0xFFFF);
+  HandmadePut32(&out, 0xFFFFFFFFu);
+  HandmadePut32(&out, 0xFFFFFFFFu);
+  HandmadePut16(&out, 0);
   return out;
 }
 
