@@ -371,12 +371,6 @@ WalkedPart ReadWalkedPart(uint64_t entry, const std::string& bytes) {
   return part;
 }
 
-bool ReadMainDocumentHiddenText(const std::string& path) {
-  PackageArchive archive;
-  if (!OpenPackageForFields(path, nullptr, &archive)) return false;
-  return ReadOpenPackageHiddenText(archive, FindArchivePartNames(archive).mainDocument);
-}
-
 bool ReadMainDocumentHiddenText(const std::string& path, const std::string& mainDocument) {
   PackageArchive archive;
   if (!OpenPackageForFields(path, nullptr, &archive)) return false;

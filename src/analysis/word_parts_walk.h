@@ -57,8 +57,6 @@ bool IsWalkedPartName(const PackagePartNames& partNames, const std::string& stor
 /// the walk reads a part other than the main document.
 WalkedPart ReadWalkedPart(uint64_t entry, const std::string& bytes);
 
-/// The hidden-text rule of the main document alone; nothing stops it.
-bool ReadMainDocumentHiddenText(const std::string& path);
-
-/// The same for the main document a load has found (a stored entry name).
+/// The hidden-text rule of the main document a load has found (a stored
+/// entry name) alone; nothing stops it.
 bool ReadMainDocumentHiddenText(const std::string& path, const std::string& mainDocument);

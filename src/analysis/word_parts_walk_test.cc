@@ -11,6 +11,7 @@
 #include "package/archive_part_names.h"
 #include "package/package_reader.h"
 #include "support/docx_fixture.h"
+#include "support/main_document_hidden_text.h"
 #include "support/package_part_text.h"
 #include "support/revision_tree_scan.h"
 
