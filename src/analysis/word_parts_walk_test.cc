@@ -14,6 +14,7 @@
 #include "support/main_document_hidden_text.h"
 #include "support/package_part_text.h"
 #include "support/revision_tree_scan.h"
+#include "support/whole_word_parts_walk.h"
 
 namespace {
 
