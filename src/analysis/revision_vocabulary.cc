@@ -53,13 +53,6 @@ constexpr RevisionNameShapes MakeNameShapes() {
 
 extern const RevisionNameShapes kRevisionNameShapes = MakeNameShapes();
 
-unsigned RevisionRolesOf(const char* name, size_t length) {
-  // Every name of the vocabulary carries the "w:" prefix; most elements of a
-  // large part do too, but this spares the lookup for all the others.
-  if (length < 4 || name[0] != 'w' || name[1] != ':') return kNone;
-  return RevisionRolesOfLocalName(name + 2, length - 2);
-}
-
 unsigned RevisionRolesOfLocalName(const char* local, size_t length) {
   if (length < 2) return kNone;
   // The names that share their first letter, found by that letter.
@@ -81,8 +74,6 @@ unsigned RevisionRolesOfLocalName(const char* local, size_t length) {
   }
   return kNone;
 }
-
-unsigned RevisionRolesOf(const char* name) { return RevisionRolesOf(name, std::strlen(name)); }
 
 void AddFormattingKind(std::string kind, RevisionStatistics* statistics) {
   if (statistics->formattingKinds.insert(std::move(kind)).second) ++statistics->formattingChanges;

@@ -21,10 +21,6 @@ enum RevisionRole : unsigned {
 
 constexpr unsigned kPropertyChange = kChange | kFormatting | kAuthorRead;
 
-/// The roles of an element name (of `length` bytes); kNone for all others.
-unsigned RevisionRolesOf(const char* name, size_t length);
-unsigned RevisionRolesOf(const char* name);
-
 /// The roles of a WordprocessingML element by its local name (of `length`
 /// bytes): the caller has found the name's namespace to be that one.
 unsigned RevisionRolesOfLocalName(const char* local, size_t length);

@@ -318,29 +318,6 @@ WordPartsWalk UnreadablePackageWalk() {
 
 }  // namespace
 
-WordPartsWalk WalkWordParts(const std::string& path, bool wantHiddenText, const std::atomic<bool>& stop) {
-  return WalkWordParts(path, nullptr, wantHiddenText, stop);
-}
-
-WordPartsWalk WalkWordParts(const std::string& path, const std::shared_ptr<const ZipDirectory>& directory,
-                            bool wantHiddenText, const std::atomic<bool>& stop) {
-  PackageArchive archive;
-  if (!OpenPackageForFields(path, directory, &archive)) return UnreadablePackageWalk();
-  return WalkOpenPackage(archive, FindArchivePartNames(archive), nullptr, wantHiddenText, stop);
-}
-
-WordPartsWalk WalkWordParts(const std::string& path, const PackagePartNames& partNames, bool wantHiddenText,
-                            const std::atomic<bool>& stop) {
-  return WalkWordParts(path, nullptr, partNames, wantHiddenText, stop);
-}
-
-WordPartsWalk WalkWordParts(const std::string& path, const std::shared_ptr<const ZipDirectory>& directory,
-                            const PackagePartNames& partNames, bool wantHiddenText, const std::atomic<bool>& stop) {
-  PackageArchive archive;
-  if (!OpenPackageForFields(path, directory, &archive)) return UnreadablePackageWalk();
-  return WalkOpenPackage(archive, partNames, nullptr, wantHiddenText, stop);
-}
-
 WordPartsWalk WalkWordParts(const std::string& path, const std::shared_ptr<const ZipDirectory>& directory,
                             const PackagePartNames& partNames, const std::vector<WalkedPart>& walked,
                             bool wantHiddenText, const std::atomic<bool>& stop) {
@@ -369,12 +346,6 @@ WalkedPart ReadWalkedPart(uint64_t entry, const std::string& bytes) {
   RevisionData tree;
   if (ReadPartTree(bytes, &tree, kNeverStopped) != PartOutcome::kNotParsed) part.revisions = std::move(tree);
   return part;
-}
-
-bool ReadMainDocumentHiddenText(const std::string& path) {
-  PackageArchive archive;
-  if (!OpenPackageForFields(path, nullptr, &archive)) return false;
-  return ReadOpenPackageHiddenText(archive, FindArchivePartNames(archive).mainDocument);
 }
 
 bool ReadMainDocumentHiddenText(const std::string& path, const std::string& mainDocument) {

@@ -25,27 +25,12 @@ struct WordPartsWalk {
 /// each part and each element; with `wantHiddenText` it also reads the main
 /// document's hidden-text rule from the same pass.
 /// The word parts are those under word/ and, wherever they live, the main
-/// document and the parts its relationships name (read here from the package).
-WordPartsWalk WalkWordParts(const std::string& path, bool wantHiddenText, const std::atomic<bool>& stop);
-
-/// WalkWordParts with the part names a load has read already.
-WordPartsWalk WalkWordParts(const std::string& path, const PackagePartNames& partNames, bool wantHiddenText,
-                            const std::atomic<bool>& stop);
-
-/// WalkWordParts with the package directory an earlier open of path read
-/// (may be null): the walk's open then reads only the parts themselves,
-/// neighbouring parts together.
-WordPartsWalk WalkWordParts(const std::string& path, const std::shared_ptr<const ZipDirectory>& directory,
-                            bool wantHiddenText, const std::atomic<bool>& stop);
-
-/// WalkWordParts with both: the directory of an earlier open and the part
-/// names its load read.
-WordPartsWalk WalkWordParts(const std::string& path, const std::shared_ptr<const ZipDirectory>& directory,
-                            const PackagePartNames& partNames, bool wantHiddenText, const std::atomic<bool>& stop);
-
-/// WalkWordParts with what the load read for it: the parts in `walked` are
-/// taken from there and not read again, as long as the walk's open uses the
-/// directory the load read (the file is still that version).
+/// document and the parts its relationships name (`partNames`, as a load
+/// read them). `directory` is the package directory an earlier open of path
+/// read (may be null): the walk's open then reads only the parts themselves,
+/// neighbouring parts together. The parts in `walked`, which the load read,
+/// are not read again, as long as the walk's open uses the directory the load
+/// read (the file is still that version).
 WordPartsWalk WalkWordParts(const std::string& path, const std::shared_ptr<const ZipDirectory>& directory,
                             const PackagePartNames& partNames, const std::vector<WalkedPart>& walked,
                             bool wantHiddenText, const std::atomic<bool>& stop);
@@ -57,8 +42,6 @@ bool IsWalkedPartName(const PackagePartNames& partNames, const std::string& stor
 /// the walk reads a part other than the main document.
 WalkedPart ReadWalkedPart(uint64_t entry, const std::string& bytes);
 
-/// The hidden-text rule of the main document alone; nothing stops it.
-bool ReadMainDocumentHiddenText(const std::string& path);
-
-/// The same for the main document a load has found (a stored entry name).
+/// The hidden-text rule of the main document a load has found (a stored
+/// entry name) alone; nothing stops it.
 bool ReadMainDocumentHiddenText(const std::string& path, const std::string& mainDocument);

@@ -11,8 +11,10 @@
 #include "package/archive_part_names.h"
 #include "package/package_reader.h"
 #include "support/docx_fixture.h"
+#include "support/main_document_hidden_text.h"
 #include "support/package_part_text.h"
 #include "support/revision_tree_scan.h"
+#include "support/whole_word_parts_walk.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "package/package_reader.h"
 #include "support/document_edits.h"
 #include "support/docx_fixture.h"
+#include "support/package_entry_bytes.h"
 
 namespace {
 namespace author_renaming_test {

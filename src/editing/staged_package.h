@@ -29,7 +29,7 @@ struct StagedPackage {
 };
 
 /// An entry as the document would hold it once the staged texts are
-/// written: found as ReadPackageEntry finds it (letter case ignored, the
+/// written: found as LocatePackageEntry finds it (letter case ignored, the
 /// first stored entry first), with the staged text in place of the stored
 /// one; an entry only staged counts as added behind the stored ones. False
 /// when there is no such entry or it cannot be read.

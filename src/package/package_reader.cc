@@ -280,24 +280,6 @@ bool ReadArchiveEntry(const PackageArchive& archive, const char* entryName, std:
   return ExtractPackageEntry(archive, static_cast<uint64_t>(index), bytes);
 }
 
-bool ReadPackageEntry(const std::string& path, const char* entryName, std::string* bytes) {
-  PackageArchive archive;
-  if (!OpenPackage(path, &archive)) return false;
-  return ReadArchiveEntry(archive, entryName, bytes);
-}
-
-bool ReadArchivePartText(const PackageArchive& archive, const char* entryName, std::string* text) {
-  std::string bytes;
-  if (!text || !ReadArchiveEntry(archive, entryName, &bytes)) return false;
-  try {
-    NormalizePartText(entryName, &bytes);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  text->swap(bytes);
-  return true;
-}
-
 void NormalizePartText(const char* entryName, std::string* text) {
   if (!entryName || !text || !IsNormalizedEntry(entryName)) return;
   // UTF-16 first: its declaration then names an encoding that is not UTF-8
@@ -326,16 +308,4 @@ std::string ConvertAnsiToUtf8(const std::string& bytes) { return ConvertLegacyTe
 
 bool IsWordXmlPartName(const std::string& name) {
   return StartsWith(name, "word/") && name.find(".xml") != std::string::npos;
-}
-
-void ForEachWordXmlPartText(const PackageArchive& archive,
-                            const std::function<void(const std::string& name, std::string& text)>& visitor) {
-  uint64_t count = PackageEntryCount(archive);
-  for (uint64_t i = 0; i < count; ++i) {
-    const std::string& name = archive.data->names[static_cast<size_t>(i)];
-    if (!IsWordXmlPartName(name)) continue;
-    std::string text;
-    if (!ExtractPackageEntry(archive, i, &text) || text.empty()) continue;
-    visitor(name, text);
-  }
 }

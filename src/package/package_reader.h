@@ -73,14 +73,9 @@ bool ExtractPackageEntry(const PackageArchive& archive, uint64_t index, std::str
 /// ExtractPackageEntry with another size limit in place of kMaxEntrySize.
 bool ExtractPackageEntryWithin(const PackageArchive& archive, uint64_t index, uint64_t maxSize, std::string* bytes);
 
-/// Complete bytes of one entry by name (case-insensitive lookup).
-bool ReadPackageEntry(const std::string& path, const char* entryName, std::string* bytes);
-
-/// As ReadPackageEntry on an already open archive.
+/// Complete bytes of one entry of an open archive by name (found as
+/// LocatePackageEntry finds it).
 bool ReadArchiveEntry(const PackageArchive& archive, const char* entryName, std::string* bytes);
-
-/// An entry of an open archive, read and normalised as every part text is.
-bool ReadArchivePartText(const PackageArchive& archive, const char* entryName, std::string* text);
 
 /// Applies the normalisation (encoding, byte order mark, declaration) to the
 /// bytes of the named entry in place.
@@ -91,10 +86,6 @@ std::string ConvertAnsiToUtf8(const std::string& bytes);
 
 /// True for stored names that begin with "word/" and contain ".xml".
 bool IsWordXmlPartName(const std::string& name);
-
-/// The entry walk without parsing: name and bytes of every word XML part.
-void ForEachWordXmlPartText(const PackageArchive& archive,
-                            const std::function<void(const std::string& name, std::string& text)>& visitor);
 
 // Reading one entry in pieces, so that a large part is never held whole (a
 // fresh buffer of its size costs more than inflating it).

@@ -12,8 +12,10 @@
 #include "support/corpus.h"
 #include "support/docx_fixture.h"
 #include "support/handmade_zip.h"
+#include "support/package_entry_bytes.h"
 #include "support/package_part_text.h"
 #include "support/revision_tree_scan.h"
+#include "support/word_part_texts.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "support/corpus.h"
 #include "support/docx_fixture.h"
 #include "support/handmade_zip.h"
+#include "support/package_entry_bytes.h"
 #include "support/package_part_text.h"
 #include "support/package_rewrites.h"
 

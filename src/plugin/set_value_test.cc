@@ -8,15 +8,16 @@
 
 #include "analysis/document_cache.h"
 #include "analysis/field_evaluation.h"
+#include "contract/exports.h"
 #include "package/archive_part_names.h"
 #include "package/package_reader.h"
 #include "platform/test_control.h"
-#include "contract/exports.h"
 #include "plugin/field_catalogue.h"
 #include "plugin/stop_flag.h"
 #include "support/corpus.h"
 #include "support/docx_fixture.h"
 #include "support/host_test_support.h"
+#include "support/package_entry_bytes.h"
 #include "support/revision_tree_scan.h"
 #include "tinyxml2.h"
 

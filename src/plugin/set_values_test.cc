@@ -20,6 +20,7 @@
 #include "support/docx_fixture.h"
 #include "support/host_test_support.h"
 #include "support/injected_file_faults.h"
+#include "support/package_entry_bytes.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <tinyxml2.h>
 
+#include <cstring>
 #include <utility>
 
 #include "analysis/revision_vocabulary.h"
@@ -9,12 +10,21 @@
 #include "package/package_reader.h"
 #include "package/part_encoding.h"
 #include "package/xml_parsing.h"
+#include "support/whole_word_parts_walk.h"
 
 using tinyxml2::XMLElement;
 
 std::atomic<bool> ScanStopRequested{false};
 
 namespace {
+
+// The scans see qualified names as a part spells them; only the "w" prefix
+// counts, as it did before the walk learned namespaces.
+unsigned RevisionRolesOf(const char* name) {
+  const size_t length = std::strlen(name);
+  if (length < 4 || name[0] != 'w' || name[1] != ':') return kNone;
+  return RevisionRolesOfLocalName(name + 2, length - 2);
+}
 
 bool FindChange(const XMLElement* element, bool* found) {
   if (!element || *found) return *found;

@@ -8,6 +8,7 @@
 
 #include "package/package_reader.h"
 #include "support/docx_fixture.h"
+#include "support/package_entry_bytes.h"
 
 /// A private folder, and a minimal package in it built around a settings part.
 class SettingsPackageTest : public ::testing::Test {

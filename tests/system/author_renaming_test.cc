@@ -5,12 +5,14 @@
 #include <string>
 
 #include "analysis/document_cache.h"
-#include "package/package_reader.h"
 #include "contract/exports.h"
-#include "plugin/field_catalogue.h"
 #include "contract/host_interface.h"
+#include "package/package_reader.h"
+#include "plugin/field_catalogue.h"
 #include "support/docx_fixture.h"
 #include "support/host_test_support.h"
+#include "support/package_entry_bytes.h"
+#include "support/word_part_texts.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "support/docx_fixture.h"
 #include "support/field_value_text.h"
 #include "support/host_fields.h"
+#include "support/package_entry_bytes.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "plugin/field_catalogue.h"
 #include "support/docx_fixture.h"
 #include "support/host_test_support.h"
+#include "support/package_entry_bytes.h"
 #include "text/text_codec.h"
 
 namespace {

@@ -22,6 +22,7 @@
 #include "plugin/field_catalogue.h"
 #include "support/docx_fixture.h"
 #include "support/handmade_zip.h"
+#include "support/package_entry_bytes.h"
 #include "support/peak_memory.h"
 #include "support/sanitizers.h"
 #include "text/text_codec.h"

@@ -12,13 +12,14 @@
 
 #include "analysis/document_cache.h"
 #include "analysis/field_evaluation.h"
+#include "contract/exports.h"
+#include "contract/host_interface.h"
 #include "editing/property_change.h"
 #include "editing/settings_patcher.h"
 #include "package/package_reader.h"
-#include "contract/exports.h"
 #include "plugin/field_catalogue.h"
-#include "contract/host_interface.h"
 #include "support/docx_fixture.h"
+#include "support/package_entry_bytes.h"
 
 namespace {
 

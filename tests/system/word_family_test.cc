@@ -15,6 +15,7 @@
 #include "plugin/field_catalogue.h"
 #include "support/docx_fixture.h"
 #include "support/host_fields.h"
+#include "support/package_entry_bytes.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "package/package_reader.h"
 #include "support/cli_runner.h"
 #include "support/docx_fixture.h"
+#include "support/package_entry_bytes.h"
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include "support/cli_runner.h"
 #include "support/corpus.h"
 #include "support/docx_fixture.h"
+#include "support/package_entry_bytes.h"
 #include "support/sanitizers.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "support/cli_runner.h"
 #include "support/corpus.h"
 #include "support/docx_fixture.h"
+#include "support/package_entry_bytes.h"
 
 namespace {
 namespace scrub_command_test {
