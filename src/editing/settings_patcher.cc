@@ -144,15 +144,6 @@ int SettingsOrderKey(const std::string& qualifiedName) {
   return kUnlistedOrderKey;
 }
 
-bool FindSettingsContent(const std::string& text, size_t* contentStart, size_t* contentEnd) {
-  XmlNamespaceScopes scopes;
-  XmlElementSpan root;
-  if (FindSettingsRoot(text, &scopes, &root) != XmlSearch::kFound || root.selfClosing) return false;
-  *contentStart = root.contentStart;
-  *contentEnd = root.contentEnd;
-  return true;
-}
-
 long long FindInsertionPoint(const std::string& text, const std::string& qualifiedName) {
   XmlNamespaceScopes scopes;
   XmlElementSpan root;

@@ -11,9 +11,6 @@
 /// Schema order of a settings child; 999 for names not in the table.
 int SettingsOrderKey(const std::string& qualifiedName);
 
-/// Content range of the settings root ("w:settings" or "settings").
-bool FindSettingsContent(const std::string& text, size_t* contentStart, size_t* contentEnd);
-
 /// Where an element of that name goes among the settings children; -1 on failure.
 long long FindInsertionPoint(const std::string& text, const std::string& qualifiedName);
 

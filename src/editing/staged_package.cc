@@ -89,10 +89,6 @@ std::string PartEntryOf(const PackagePartNames& names, const char* usualName) {
 
 }  // namespace
 
-std::string StagedPartName(const StagedPackage& package, const char* usualName) {
-  return PartEntryOf(StagedPartNames(package), usualName);
-}
-
 bool ForEachStagedWordPart(const StagedPackage& package,
                            const std::function<void(const std::string& name, std::string& text)>& visitor) {
   std::set<std::string> stored;

@@ -48,14 +48,6 @@ bool ForEachStagedWordPart(const StagedPackage& package,
 /// names when the package cannot be opened.
 PackagePartNames StagedPartNames(const StagedPackage& package);
 
-/// The entry an editor reads and changes for the part that `usualName`
-/// (docProps/core.xml, docProps/app.xml, word/settings.xml,
-/// word/comments.xml, word/document.xml) stands for: the part the
-/// relationships name, else the entry of the usual name; `usualName` itself
-/// when the package has neither (reading it then fails). Other names are
-/// returned as they are.
-std::string StagedPartName(const StagedPackage& package, const char* usualName);
-
 /// A part an edit reads to change it, or the part it would create.
 struct StagedPart {
   std::string entry;     ///< where it is, or where a new one goes
@@ -63,7 +55,9 @@ struct StagedPart {
   bool created = false;  ///< the package lacks it: StageNewPart must put it in
 };
 
-/// The part `usualName` stands for, as StagedPartName finds it. When the
+/// The part that `usualName` (docProps/core.xml, docProps/app.xml,
+/// word/settings.xml, word/comments.xml, word/document.xml) stands for: the
+/// part the relationships name, else the entry of the usual name. When the
 /// package lacks it, the core properties, the extended properties and the
 /// settings are made as Word makes them (an empty root with Word's
 /// namespaces, under Word's name: docProps/core.xml, docProps/app.xml, or

@@ -558,6 +558,3 @@ bool XmlTagIs(const XmlStartTag& tag, XmlName name) {
   return tag.scopes && EndsInLocalName(qualified, name.local) && ElementNameIs(*tag.scopes, qualified, name);
 }
 
-bool XmlNameIs(const XmlStartTag& tag, const char* name) {
-  return std::strncmp(tag.name, name, tag.nameLength) == 0 && name[tag.nameLength] == '\0';
-}

@@ -82,9 +82,6 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
 /// returns it (entities and line ends resolved); false when it is absent.
 bool FindXmlAttribute(const XmlStartTag& tag, const char* name, std::string* value);
 
-/// True when the tag's name is exactly `name`.
-bool XmlNameIs(const XmlStartTag& tag, const char* name);
-
 /// True when the tag's element is `name` by namespace and local name.
 bool XmlTagIs(const XmlStartTag& tag, XmlName name);
 
