@@ -557,4 +557,3 @@ bool XmlTagIs(const XmlStartTag& tag, XmlName name) {
   const std::string_view qualified(tag.name, tag.nameLength);
   return tag.scopes && EndsInLocalName(qualified, name.local) && ElementNameIs(*tag.scopes, qualified, name);
 }
-
