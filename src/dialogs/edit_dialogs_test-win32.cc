@@ -1,8 +1,7 @@
 // Drives the real dialogs the way a user would, from a second thread: typing
 // into the edit controls, choosing list entries, pressing the buttons.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <chrono>
 #include <cstdio>
@@ -11,11 +10,11 @@
 #include <string>
 #include <thread>
 
+#include "contract/exports.h"
 #include "dialogs/dialog_templates.h"
 #include "dialogs/edit_value.h"
 #include "host/translation.h"
 #include "platform/platform.h"
-#include "contract/exports.h"
 #include "plugin/field_catalogue.h"
 #include "support/docx_fixture.h"
 
@@ -146,10 +145,10 @@ TEST_F(EditDialogs, RenamingWritesOldBarNew) {
   // The host hands the dialog's text to the set-value call.
   TempDir dir;
   std::string path = dir.File("tracked.docx");
-  ASSERT_TRUE(WriteDocx(path, DocxWith({{"word/document.xml",
-                                          DocumentXml("<w:p><w:ins w:author=\"Alice\"><w:r><w:t>x</w:t></w:r></w:ins>"
-                                                      "<w:del w:author=\"Dan\"><w:r><w:delText>y</w:delText></w:r>"
-                                                      "</w:del></w:p>")}})));
+  ASSERT_TRUE(WriteDocx(
+      path, DocxWith({{"word/document.xml", DocumentXml("<w:p><w:ins w:author=\"Alice\"><w:r><w:t>x</w:t></w:r></w:ins>"
+                                                        "<w:del w:author=\"Dan\"><w:r><w:delText>y</w:delText></w:r>"
+                                                        "</w:del></w:p>")}})));
   std::u16string wide = U16(path);
   ASSERT_EQ(ContentSetValueW(wide.c_str(), FIELD_TRACKED_CHANGES_AUTHORS, 0, ft_stringw, &out.value[0], 0),
             ft_setsuccess);
@@ -226,8 +225,7 @@ TEST_F(EditDialogs, ProtectionNeedsAPassword) {
   std::string path = dir.File("protect.docx");
   ASSERT_TRUE(WriteDocx(path, DocxWith({{"word/settings.xml", SettingsXml("<w:zoom w:percent=\"100\"/>")}})));
   std::u16string wide = U16(path);
-  ASSERT_EQ(ContentSetValueW(wide.c_str(), FIELD_DOCUMENT_PROTECTION, 0, ft_stringw, &out.value[0], 0),
-            ft_setsuccess);
+  ASSERT_EQ(ContentSetValueW(wide.c_str(), FIELD_DOCUMENT_PROTECTION, 0, ft_stringw, &out.value[0], 0), ft_setsuccess);
   char16_t kind[64];
   ASSERT_EQ(ContentGetValueW(wide.c_str(), FIELD_DOCUMENT_PROTECTION, 0, kind, sizeof kind, 0), ft_stringw);
   EXPECT_EQ(std::u16string(kind), u"Comments");

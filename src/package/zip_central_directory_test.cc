@@ -10,7 +10,6 @@
 
 namespace {
 
-
 // An entry of a stored archive, with what its directory record may get
 // wrong or move into a ZIP64 field.
 struct Entry {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "contract/exports.h"
 #include "host/host_config.h"
 #include "host/language.h"
-#include "contract/exports.h"
 #include "support/docx_fixture.h"
 #include "support/host_test_support.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "analysis/document_cache.h"
-#include "platform/test_control.h"
 #include "contract/exports.h"
+#include "platform/test_control.h"
 #include "plugin/field_catalogue.h"
 #include "plugin/stop_flag.h"
 #include "support/document_snapshot.h"

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "analysis/document_cache.h"
+#include "contract/exports.h"
 #include "package/document_lock.h"
 #include "platform/test_control.h"
-#include "contract/exports.h"
 #include "support/docx_fixture.h"
 #include "support/host_test_support.h"
 #include "support/injected_file_faults.h"

@@ -14,15 +14,15 @@ class ValueRetrieval : public ::testing::Test {
  protected:
   void SetUp() override {
     ClearDocumentCache();
-    ASSERT_TRUE(WriteDocx(path_, DocxWith({
-                                     {"docProps/core.xml",
-                                      CoreXml("<dc:title>Quarterly report</dc:title>"
-                                              "<dc:creator>\xD0\x90\xD0\xBD\xD0\xBD\xD0\xB0 Caf\xC3\xA9</dc:creator>"
-                                              "<dcterms:created xsi:type=\"dcterms:W3CDTF\">2019-03-05T11:22:33Z"
-                                              "</dcterms:created>")},
-                                     {"docProps/app.xml", AppXml("<Pages>0</Pages><Words>42</Words>")},
-                                     {"word/settings.xml", SettingsXml("<w:trackRevisions/><w:linkStyles/>")},
-                                 })));
+    ASSERT_TRUE(WriteDocx(
+        path_, DocxWith({
+                   {"docProps/core.xml", CoreXml("<dc:title>Quarterly report</dc:title>"
+                                                 "<dc:creator>\xD0\x90\xD0\xBD\xD0\xBD\xD0\xB0 Caf\xC3\xA9</dc:creator>"
+                                                 "<dcterms:created xsi:type=\"dcterms:W3CDTF\">2019-03-05T11:22:33Z"
+                                                 "</dcterms:created>")},
+                   {"docProps/app.xml", AppXml("<Pages>0</Pages><Words>42</Words>")},
+                   {"word/settings.xml", SettingsXml("<w:trackRevisions/><w:linkStyles/>")},
+               })));
   }
   void TearDown() override { ClearDocumentCache(); }
 
@@ -131,9 +131,9 @@ TEST_F(ValueRetrieval, LongTextsAreCutWithoutConvertingThemWhole) {
   constexpr size_t kTitleSize = 4u * 1024 * 1024;
   const std::string clef = "\xF0\x9D\x84\x9E";  // U+1D11E, a surrogate pair in UTF-16
   const std::string path = dir_.File("long.docx");
-  ASSERT_TRUE(WriteDocx(path, DocxWith({{"docProps/core.xml",
-                                         CoreXml("<dc:title>ab" + clef + std::string(kTitleSize, 'x') +
-                                                 "</dc:title>")}})));
+  ASSERT_TRUE(
+      WriteDocx(path, DocxWith({{"docProps/core.xml",
+                                 CoreXml("<dc:title>ab" + clef + std::string(kTitleSize, 'x') + "</dc:title>")}})));
   const std::u16string wide = U16(path);
   const struct {
     int maxlen;

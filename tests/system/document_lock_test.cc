@@ -11,11 +11,11 @@
 #include <thread>
 
 #include "analysis/document_cache.h"
+#include "contract/exports.h"
+#include "contract/host_interface.h"
 #include "platform/platform.h"
 #include "platform/test_control.h"
-#include "contract/exports.h"
 #include "plugin/field_catalogue.h"
-#include "contract/host_interface.h"
 #include "support/docx_fixture.h"
 #include "support/host_fields.h"
 #include "support/host_test_support.h"

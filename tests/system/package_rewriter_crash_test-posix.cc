@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "analysis/document_cache.h"
+#include "contract/host_interface.h"
 #include "package/document_lock.h"
 #include "platform/test_control.h"
-#include "contract/host_interface.h"
 #include "support/crash_child.h"
 #include "support/docx_fixture.h"
 #include "support/host_test_support.h"
