@@ -107,16 +107,6 @@ class PartsByRelationshipTest : public ::testing::Test {
   static int SetChoice(const std::string& path, int field, const char* choice) {
     return ContentSetValueW(U16(path).c_str(), field, 0, ft_multiplechoice, const_cast<char*>(choice), 0);
   }
-  // Every entry's bytes by name.
-  static std::map<std::string, std::string> Entries(const std::string& path) {
-    std::map<std::string, std::string> entries;
-    for (const std::string& name : ListEntries(path)) {
-      std::string bytes;
-      EXPECT_TRUE(ReadPackageEntry(path, name.c_str(), &bytes)) << name;
-      entries[name] = bytes;
-    }
-    return entries;
-  }
   // Entries that differ between two states of a package, with added ones.
   static std::vector<std::string> Changed(const std::map<std::string, std::string>& before,
                                           const std::map<std::string, std::string>& after) {
@@ -220,10 +210,10 @@ TEST_F(PartsByRelationshipTest, ChangesEachPartWhereItIs) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string path = Write("edit.docx", DotNetLayout());
-    const auto before = Entries(path);
+    const auto before = PackageEntries(path);
     const int result = c.choice ? SetChoice(path, c.field, c.choice) : SetText(path, c.field, c.value);
     ASSERT_EQ(result, ft_setsuccess);
-    const auto after = Entries(path);
+    const auto after = PackageEntries(path);
     EXPECT_EQ(Changed(before, after), std::vector<std::string>{c.changedPart});
     EXPECT_EQ(Text(path, c.field), c.expected);
   }
@@ -268,10 +258,10 @@ TEST_F(PartsByRelationshipTest, MakesAMissingPartWithItsRelationshipAndContentTy
         Write("create.docx", {{"[Content_Types].xml", ContentTypes(wordTypes)},
                               {"_rels/.rels", Rels({{kTypes + "officeDocument", "Content/Main Text.xml"}})},
                               {"Content/Main Text.xml", kBody}});
-    const auto before = Entries(path);
+    const auto before = PackageEntries(path);
     const int result = c.choice ? SetChoice(path, c.field, c.choice) : SetText(path, c.field, c.value);
     ASSERT_EQ(result, ft_setsuccess);
-    const auto after = Entries(path);
+    const auto after = PackageEntries(path);
     std::vector<std::string> expectedChanges = {"[Content_Types].xml", c.newPart, c.relationshipsPart};
     std::sort(expectedChanges.begin(), expectedChanges.end());
     EXPECT_EQ(Changed(before, after), expectedChanges);
@@ -281,9 +271,9 @@ TEST_F(PartsByRelationshipTest, MakesAMissingPartWithItsRelationshipAndContentTy
     EXPECT_EQ(after.at("[Content_Types].xml"), types.substr(0, types.size() - 8) + c.contentType);
     EXPECT_EQ(Text(path, c.field), c.expected);
     // A second change finds the part it made, and adds nothing more.
-    const auto made = Entries(path);
+    const auto made = PackageEntries(path);
     ASSERT_EQ(c.choice ? SetChoice(path, c.field, "Disabled") : SetText(path, c.field, u"Other"), ft_setsuccess);
-    EXPECT_EQ(Changed(made, Entries(path)), std::vector<std::string>{c.newPart});
+    EXPECT_EQ(Changed(made, PackageEntries(path)), std::vector<std::string>{c.newPart});
   }
 }
 
@@ -298,7 +288,7 @@ TEST_F(PartsByRelationshipTest, SeveralChangesOfOneCallMakeEachPartOnce) {
   EXPECT_TRUE(StageAnonymisation(&package, true, true));
   ASSERT_TRUE(WriteStagedPackage(package));
 
-  const auto entries = Entries(path);
+  const auto entries = PackageEntries(path);
   auto count = [](const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -348,10 +338,11 @@ TEST_F(PartsByRelationshipTest, TheCorpusDocumentWithAnotherMainDocumentCanBeCha
   entries.emplace_back("word/settings.xml", kSettings);
   entries.emplace_back("docProps/core.xml", kCore);
   const std::string path = Write("alternate.docx", entries);
-  const auto before = Entries(path);
+  const auto before = PackageEntries(path);
   ASSERT_EQ(SetText(path, FIELD_TITLE, u"Renamed"), ft_setsuccess);
   ASSERT_EQ(SetChoice(path, FIELD_TRACK_CHANGES_ENABLED_DISABLED, "Enabled"), ft_setsuccess);
-  EXPECT_EQ(Changed(before, Entries(path)), (std::vector<std::string>{"docProps/core.xml", "word/settings.xml"}));
+  EXPECT_EQ(Changed(before, PackageEntries(path)),
+            (std::vector<std::string>{"docProps/core.xml", "word/settings.xml"}));
   EXPECT_EQ(Text(path, FIELD_TITLE), "Renamed");
   EXPECT_EQ(Text(path, FIELD_TRACK_CHANGES_ENABLED_DISABLED), "0");  // the choice "Enabled"
 }

@@ -77,16 +77,6 @@ const Kind kKinds[] = {
     {"SHOUTING.DOCM", "application/vnd.ms-word.document.macroEnabled.main+xml"},
 };
 
-std::map<std::string, std::string> Entries(const std::string& path) {
-  std::map<std::string, std::string> entries;
-  for (const std::string& name : ListEntries(path)) {
-    std::string bytes;
-    EXPECT_TRUE(ReadPackageEntry(path, name.c_str(), &bytes)) << name;
-    entries[name] = bytes;
-  }
-  return entries;
-}
-
 // What a host receives for a field: the result and the whole value buffer.
 std::string HostValue(const std::string& path, int field) {
   char16_t value[1024];
@@ -184,7 +174,7 @@ TEST_F(WordFamily, EveryEditKeepsTheOtherEntriesByteForByte) {
     for (const Edit& edit : edits) {
       const std::string path = dir_.File(kind.fileName);
       ASSERT_TRUE(WriteDocx(path, MacroPackage(kind.mainContentType)));
-      const std::map<std::string, std::string> before = Entries(path);
+      const std::map<std::string, std::string> before = PackageEntries(path);
       const std::string fieldBefore = HostValue(path, edit.field);
       ASSERT_EQ(edit.apply(U16(path)), ft_setsuccess) << kind.fileName << ": " << edit.what;
       ClearDocumentCache();
@@ -192,7 +182,7 @@ TEST_F(WordFamily, EveryEditKeepsTheOtherEntriesByteForByte) {
       if (!edit.expected.empty()) {
         EXPECT_EQ(TextFieldAsHost(path, edit.field), edit.expected);
       }
-      std::map<std::string, std::string> after = Entries(path);
+      std::map<std::string, std::string> after = PackageEntries(path);
       EXPECT_EQ(ListEntries(path),
                 [&] {
                   std::vector<std::string> names;
