@@ -1,5 +1,8 @@
 // Which sanitizer runtime the test program runs under: both change what a
-// process keeps resident, so memory bounds are not checked under them.
+// process keeps resident, so memory bounds are not checked under them. The
+// test files of the AddressSanitizer build are compiled without the
+// instrumentation (the code they check has it), so that build defines
+// QUILLET_UNDER_ASAN for them.
 #pragma once
 
 #if defined(__SANITIZE_ADDRESS__)
