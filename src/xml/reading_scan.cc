@@ -166,10 +166,19 @@ bool HasRepeatedNameAmongMany(const std::vector<XmlAttributeSpan>& attributes, s
   return std::adjacent_find(sorted->begin(), sorted->end(), SameName) != sorted->end();
 }
 
-// Two attributes, the most common case of more than one, without a call.
+// The few attributes of most tags are compared without a call.
+constexpr size_t kInlineAttributes = 4;
+
 SCAN_STEP bool HasRepeatedName(const std::vector<XmlAttributeSpan>& attributes, std::vector<XmlAttributeSpan>* sorted) {
-  if (attributes.size() == 2) return SameName(attributes[0], attributes[1]);
-  return HasRepeatedNameAmongMany(attributes, sorted);
+  const size_t count = attributes.size();
+  if (count > kInlineAttributes) return HasRepeatedNameAmongMany(attributes, sorted);
+  const XmlAttributeSpan* a = attributes.data();
+  for (size_t i = 1; i < count; ++i) {
+    for (size_t j = 0; j < i; ++j) {
+      if (SameName(a[i], a[j])) return true;
+    }
+  }
+  return false;
 }
 
 // Reads a start tag from p (at its name) up to and including ">" or "/>",

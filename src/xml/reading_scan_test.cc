@@ -212,7 +212,7 @@ TEST(XmlElementScanTest, ReadsAStartTagOfVeryManyAttributes) {
   }
 }
 
-// Names are read eight bytes at a time: every byte value, at every place of
+// Names are read several bytes a step: every byte value, at every place of
 // an element's and an attribute's name, on either side of a word's edge, must
 // end the name or not exactly as tinyxml2 decides, whole or in pieces.
 TEST(XmlElementScanTest, TellsNameBytesAsTinyxml2DoesWhereverTheyStand) {
