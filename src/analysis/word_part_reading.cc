@@ -2,6 +2,7 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -135,7 +136,8 @@ struct TagName {
 // w:author and w:originalAuthor, the first attribute of each name, as
 // FindXmlAttributeNamed finds them, in one pass over the tag's attributes:
 // a local name is compared before its prefix is resolved.
-void ReadTagAuthors(const XmlStartTag& tag, std::set<std::string>* authors) {
+void ReadTagAuthors(const XmlStartTag& tag, PartReading* r) {
+  std::set<std::string>* authors = &r->revisions.authors;
   if (!tag.attributeList) {
     std::string value;
     if (FindXmlAttributeNamed(tag, kAuthor, &value)) authors->insert(value);
@@ -161,8 +163,15 @@ void ReadTagAuthors(const XmlStartTag& tag, std::set<std::string>* authors) {
     const std::string_view prefix(attribute.name, static_cast<size_t>(colon - attribute.name));
     if (ResolveXmlPrefix(*tag.scopes, prefix) != XmlNamespace::kWordprocessing) continue;
     *seen = true;
+    const std::string_view written(attribute.value, attribute.valueLength);
+    const size_t filled = std::min(r->recentAuthorCount, PartReading::kRecentAuthors);
+    bool recent = false;
+    for (size_t k = 0; k < filled && !recent; ++k) recent = r->recentAuthors[k] == written;
+    if (recent) continue;
     DecodeXmlAttribute(attribute, &value);
     authors->insert(value);
+    r->recentAuthors[r->recentAuthorCount % PartReading::kRecentAuthors].assign(written.data(), written.size());
+    ++r->recentAuthorCount;
   }
 }
 
@@ -239,7 +248,7 @@ bool OnElementStart(void* context, const XmlStartTag& tag) {
         r->pendingKind = std::move(kind);
       }
     }
-    if (roles & kAuthorRead) ReadTagAuthors(tag, &data.authors);
+    if (roles & kAuthorRead) ReadTagAuthors(tag, r);
   }
   if (r->wantHiddenText) FollowHiddenTextPath(r, name);
   return true;

@@ -13,6 +13,21 @@ namespace {
 
 const std::string kW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 
+std::set<std::string> ManyAuthors(int count) {
+  std::set<std::string> authors;
+  for (int i = 0; i < count; ++i) authors.insert("Author " + std::to_string(i));
+  return authors;
+}
+
+// Each of `count` authors inserts twice, all of them in turn, then again.
+std::string ManyAuthorsPart(int count) {
+  std::string text = "<w:document xmlns:w=\"" + kW + "\"><w:body>";
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < count; ++i) text += "<w:ins w:author=\"Author " + std::to_string(i) + "\"/>";
+  }
+  return text + "</w:body></w:document>";
+}
+
 // The scan's reading of a part takes each element's name apart once and
 // remembers the last prefix it resolved; the tree's reading resolves every
 // name afresh. Where a part binds, rebinds and unbinds its prefixes between
@@ -65,6 +80,21 @@ TEST(WordPartReadingTest, FindsWhatTheTreeFindsWhilePrefixesChangeMeaning) {
        {"E"},
        1,
        true},
+      {"an empty author is one, however often it is written",
+       "<w:document xmlns:w=\"" + kW +
+           "\"><w:body><w:ins w:author=\"\"/><w:del w:author=\"\"/><w:ins w:author=\"X\"/></w:body></w:document>",
+       {"", "X"},
+       2,
+       false},
+      {"a name written with a character reference and plainly is one author",
+       "<w:document xmlns:w=\"" + kW +
+           "\"><w:body><w:ins w:author=\"&#65;nn\"/><w:ins w:author=\"Ann\"/><w:ins w:author=\"&#65;nn\"/>"
+           "</w:body></w:document>",
+       {"Ann"},
+       3,
+       false},
+      {"more authors than a reading keeps in mind, each named again later", ManyAuthorsPart(11), ManyAuthors(11), 22,
+       false},
   };
   for (const auto& c : cases) {
     PartReading scan;
