@@ -19,7 +19,7 @@ std::set<std::string> ManyAuthors(int count) {
   return authors;
 }
 
-// Each of `count` authors inserts twice, all of them in turn, then again.
+// Insertions by `count` authors, each named once in turn, then all of them again.
 std::string ManyAuthorsPart(int count) {
   std::string text = "<w:document xmlns:w=\"" + kW + "\"><w:body>";
   for (int round = 0; round < 2; ++round) {

@@ -184,7 +184,7 @@ SCAN_STEP bool HasRepeatedName(const std::vector<XmlAttributeSpan>& attributes, 
 // Reads a start tag from p (at its name) up to and including ">" or "/>",
 // its attributes into state->attributes. kIncomplete when the piece ends
 // inside it. *declares tells whether an attribute may be a namespace
-// declaration (its name starts with 'x').
+// declaration (its name starts as "xmlns" does).
 SCAN_STEP TagRead ReadStartTag(const char* p, const char* end, XmlScanState* state, bool* declares, XmlStartTag* tag,
                                const char** after) {
   std::vector<XmlAttributeSpan>& attributes = state->attributes;
