@@ -26,6 +26,7 @@
 #include "analysis/document_cache.h"
 #include "document_generator.h"
 #include "host_calls.h"
+#include "parallel_ceiling.h"
 #include "peak_memory.h"
 #include "physical_limit.h"
 #include "platform/platform.h"
@@ -374,30 +375,8 @@ void VerdictAtLeast(const std::string& what, double ratio, double target, const 
   std::printf("  %-58s %9.4g%s / >= %g%s / %s\n", what.c_str(), ratio, unit, target, unit, met ? "met" : "MISSED");
 }
 
-// What two threads get on this machine at the moment: the speed-up of a
-// loop that only computes, run once alone and then twice side by side. On a
-// machine shared with other work it is well below 2, and no code can
-// scale better than it.
-double ParallelCeiling() {
-  auto spin = [] {
-    volatile uint64_t sum = 0;
-    for (uint64_t i = 0; i < 150000000ull; ++i) sum = sum + i;
-  };
-  auto seconds = [](auto&& run) {
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  };
-  const double one = seconds(spin);
-  const double two = seconds([&] {
-    std::thread other(spin);
-    spin();
-    other.join();
-  });
-  return two > 0 ? 2 * one / two : 0;
-}
-
 double g_parallelCeiling = 0;
+double g_inflatingCeiling = 0;
 
 void PrintHostThreads(const std::vector<FileSet>& sets) {
   if (g_parallelCeiling > 0) {
@@ -405,6 +384,10 @@ void PrintHostThreads(const std::vector<FileSet>& sets) {
         "  a loop that only computes, on 2 threads at once: %.2fx the speed of 1 (the most this machine gives "
         "now)\n",
         g_parallelCeiling);
+  }
+  if (g_inflatingCeiling > 0) {
+    std::printf("  a loop that inflates and checks CRCs, on 2 threads at once: %.2fx the speed of 1\n",
+                g_inflatingCeiling);
   }
   for (const FileSet& set : sets) {
     const double one = Seconds(ThreadsName(set, 1));
@@ -422,6 +405,12 @@ void PrintHostThreads(const std::vector<FileSet>& sets) {
       // other work takes: 1 when it scales as well as a loop that only computes.
       std::printf("    2 host threads against what 2 threads of a loop that only computes get: %.2f\n",
                   one / two / g_parallelCeiling);
+    }
+    if (g_inflatingCeiling > 0 && two > 0) {
+      // The same against work like the cold read's own, which two logical
+      // processors of one core cannot both run at full speed.
+      std::printf("    2 host threads against what 2 threads of a loop that inflates get: %.2f\n",
+                  one / two / g_inflatingCeiling);
     }
     std::printf("    4 host threads on %u cores: %.2fx the speed of 1\n", std::thread::hardware_concurrency(),
                 Seconds(ThreadsName(set, 4)) > 0 ? one / Seconds(ThreadsName(set, 4)) : 0);
@@ -648,7 +637,8 @@ int main(int argc, char** argv) {
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (const FileSet& set : sets) g_readCosts[set.name] = MeasureReadCost(set.files, set.hostPaths);
-  g_parallelCeiling = ParallelCeiling();
+  g_parallelCeiling = ComputingCeiling();
+  g_inflatingCeiling = InflatingCeiling();
 
   // Peak memory: a fresh process per size, so that nothing of this run counts.
   std::map<int, std::pair<uint64_t, uint64_t>> peaks;

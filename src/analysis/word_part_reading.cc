@@ -2,7 +2,10 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <cstring>
+#include <set>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -101,35 +104,107 @@ void ResolvePendingKind(PartReading* r, const XmlStartTag* child) {
   r->pendingKind.clear();
 }
 
-void FollowHiddenTextPath(PartReading* r, const XmlStartTag& tag) {
-  if (tag.depth != r->chain + 1) return;
-  switch (tag.depth) {
+// A tag's name split once, its prefix resolved only when asked and then once.
+struct TagName {
+  const XmlStartTag& tag;
+  const char* colon;
+  const char* local;
+  size_t localLength;
+  int space = -1;  // the prefix's XmlNamespace once resolved
+  bool LocalIs(const char* name, size_t length) const {
+    if (localLength != length) return false;
+    for (size_t i = 0; i < length; ++i) {
+      if (local[i] != name[i]) return false;
+    }
+    return true;
+  }
+  XmlNamespace Space() {
+    if (space < 0) {
+      const size_t prefixLength = colon ? static_cast<size_t>(colon - tag.name) : 0;
+      space = static_cast<int>(
+          ResolveXmlPrefix(tag.scopes ? *tag.scopes : kNoDeclarations, std::string_view(tag.name, prefixLength)));
+    }
+    return static_cast<XmlNamespace>(space);
+  }
+  // The element `name` of WordprocessingML, as XmlTagIs tells it.
+  template <size_t N>
+  bool IsWord(const char (&name)[N]) {
+    return tag.scopes && LocalIs(name, N - 1) && Space() == XmlNamespace::kWordprocessing;
+  }
+};
+
+// w:author and w:originalAuthor, the first attribute of each name, as
+// FindXmlAttributeNamed finds them, in one pass over the tag's attributes:
+// a local name is compared before its prefix is resolved.
+void ReadTagAuthors(const XmlStartTag& tag, PartReading* r) {
+  std::set<std::string>* authors = &r->revisions.authors;
+  if (!tag.attributeList) {
+    std::string value;
+    if (FindXmlAttributeNamed(tag, kAuthor, &value)) authors->insert(value);
+    if (FindXmlAttributeNamed(tag, kOriginalAuthor, &value)) authors->insert(value);
+    return;
+  }
+  if (!tag.scopes) return;
+  bool authorSeen = false;
+  bool originalSeen = false;
+  std::string value;
+  for (size_t i = 0; i < tag.attributeCount && !(authorSeen && originalSeen); ++i) {
+    const XmlAttributeSpan& attribute = tag.attributeList[i];
+    const char* colon = static_cast<const char*>(std::memchr(attribute.name, ':', attribute.nameLength));
+    if (!colon) continue;  // an unprefixed attribute is in no namespace
+    const std::string_view local(colon + 1, static_cast<size_t>(attribute.name + attribute.nameLength - colon - 1));
+    bool* seen = nullptr;
+    if (local == kAuthor.local) {
+      seen = &authorSeen;
+    } else if (local == kOriginalAuthor.local) {
+      seen = &originalSeen;
+    }
+    if (!seen || *seen) continue;
+    const std::string_view prefix(attribute.name, static_cast<size_t>(colon - attribute.name));
+    if (ResolveXmlPrefix(*tag.scopes, prefix) != XmlNamespace::kWordprocessing) continue;
+    *seen = true;
+    const std::string_view written(attribute.value, attribute.valueLength);
+    const size_t filled = std::min(r->recentAuthorCount, PartReading::kRecentAuthors);
+    bool recent = false;
+    for (size_t k = 0; k < filled && !recent; ++k) recent = r->recentAuthors[k] == written;
+    if (recent) continue;
+    DecodeXmlAttribute(attribute, &value);
+    authors->insert(value);
+    r->recentAuthors[r->recentAuthorCount % PartReading::kRecentAuthors].assign(written.data(), written.size());
+    ++r->recentAuthorCount;
+  }
+}
+
+void FollowHiddenTextPath(PartReading* r, TagName& name) {
+  const int depth = name.tag.depth;
+  if (depth != r->chain + 1) return;
+  switch (depth) {
     case 1:
-      if (XmlTagIs(tag, {XmlNamespace::kWordprocessing, "document"})) r->chain = 1;
+      if (name.IsWord("document")) r->chain = 1;
       break;
     case 2:
-      if (!r->bodySeen && XmlTagIs(tag, {XmlNamespace::kWordprocessing, "body"})) {
+      if (!r->bodySeen && name.IsWord("body")) {
         r->bodySeen = true;
         r->chain = 2;
       }
       break;
     case 3:
-      if (XmlTagIs(tag, {XmlNamespace::kWordprocessing, "p"})) r->chain = 3;
+      if (name.IsWord("p")) r->chain = 3;
       break;
     case 4:
-      if (XmlTagIs(tag, {XmlNamespace::kWordprocessing, "r"})) {
+      if (name.IsWord("r")) {
         r->chain = 4;
         r->runPropertiesSeen = false;
       }
       break;
     case 5:
-      if (!r->runPropertiesSeen && XmlTagIs(tag, {XmlNamespace::kWordprocessing, "rPr"})) {
+      if (!r->runPropertiesSeen && name.IsWord("rPr")) {
         r->runPropertiesSeen = true;
         r->chain = 5;
       }
       break;
     case 6:
-      if (XmlTagIs(tag, {XmlNamespace::kWordprocessing, "vanish"})) r->hiddenText = true;
+      if (name.IsWord("vanish")) r->hiddenText = true;
       break;
     default:
       break;
@@ -151,12 +226,9 @@ bool OnElementStart(void* context, const XmlStartTag& tag) {
   }
   const char* local = colon ? colon + 1 : tag.name;
   const size_t localLength = tag.nameLength - static_cast<size_t>(local - tag.name);
+  TagName name{tag, colon, local, localLength};
   unsigned roles = MayBeRevisionName(local, localLength) ? RevisionRolesOfLocalName(local, localLength) : kNone;
-  if (roles != kNone && ResolveXmlPrefix(tag.scopes ? *tag.scopes : kNoDeclarations,
-                                         std::string_view(tag.name, colon ? static_cast<size_t>(colon - tag.name)
-                                                                          : 0)) != XmlNamespace::kWordprocessing) {
-    roles = kNone;
-  }
+  if (roles != kNone && name.Space() != XmlNamespace::kWordprocessing) roles = kNone;
   if (roles != kNone) {
     RevisionData& data = r->revisions;
     if (roles & kChange) data.hasTrackedChanges = true;
@@ -176,13 +248,9 @@ bool OnElementStart(void* context, const XmlStartTag& tag) {
         r->pendingKind = std::move(kind);
       }
     }
-    if (roles & kAuthorRead) {
-      std::string value;
-      if (FindXmlAttributeNamed(tag, kAuthor, &value)) data.authors.insert(value);
-      if (FindXmlAttributeNamed(tag, kOriginalAuthor, &value)) data.authors.insert(value);
-    }
+    if (roles & kAuthorRead) ReadTagAuthors(tag, r);
   }
-  if (r->wantHiddenText) FollowHiddenTextPath(r, tag);
+  if (r->wantHiddenText) FollowHiddenTextPath(r, name);
   return true;
 }
 

@@ -27,6 +27,12 @@ struct PartReading {
   bool bodySeen = false;
   bool runPropertiesSeen = false;
   bool hiddenText = false;
+  // The values of the last author attributes as written: a part names its
+  // few authors over and over, and a value written as one before is in
+  // `authors` already, whatever its entities resolve to.
+  static constexpr size_t kRecentAuthors = 8;
+  std::string recentAuthors[kRecentAuthors];
+  size_t recentAuthorCount = 0;  // of them filled, the oldest replaced first
 };
 
 enum class PartOutcome { kRead, kNotParsed, kStopped };

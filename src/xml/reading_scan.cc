@@ -3,6 +3,7 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -129,6 +130,13 @@ SCAN_STEP bool SameBytes(const char* a, const char* b, size_t length) {
   return true;
 }
 
+constexpr size_t kWordBytes = sizeof(uint64_t);
+
+// True when the first `length` (1 to 8) bytes of two words agree.
+SCAN_STEP bool SameFirstBytes(uint64_t a, uint64_t b, size_t length) {
+  return ((a ^ b) << (8 * (kWordBytes - length))) == 0;
+}
+
 SCAN_STEP bool SameName(const XmlAttributeSpan& a, const XmlAttributeSpan& b) {
   return a.nameLength == b.nameLength && SameBytes(a.name, b.name, a.nameLength);
 }
@@ -140,7 +148,7 @@ constexpr size_t kPairwiseAttributes = 16;
 // attributes of a tag as Word writes it are compared pairwise; many are
 // sorted instead: a tag of a hundred thousand attributes took minutes
 // pairwise, and again for every piece it spanned.
-bool HasRepeatedName(const std::vector<XmlAttributeSpan>& attributes, std::vector<XmlAttributeSpan>* sorted) {
+bool HasRepeatedNameAmongMany(const std::vector<XmlAttributeSpan>& attributes, std::vector<XmlAttributeSpan>* sorted) {
   const size_t count = attributes.size();
   if (count <= kPairwiseAttributes) {
     for (size_t i = 1; i < count; ++i) {
@@ -158,12 +166,27 @@ bool HasRepeatedName(const std::vector<XmlAttributeSpan>& attributes, std::vecto
   return std::adjacent_find(sorted->begin(), sorted->end(), SameName) != sorted->end();
 }
 
+// The few attributes of most tags are compared without a call.
+constexpr size_t kInlineAttributes = 4;
+
+SCAN_STEP bool HasRepeatedName(const std::vector<XmlAttributeSpan>& attributes, std::vector<XmlAttributeSpan>* sorted) {
+  const size_t count = attributes.size();
+  if (count > kInlineAttributes) return HasRepeatedNameAmongMany(attributes, sorted);
+  const XmlAttributeSpan* a = attributes.data();
+  for (size_t i = 1; i < count; ++i) {
+    for (size_t j = 0; j < i; ++j) {
+      if (SameName(a[i], a[j])) return true;
+    }
+  }
+  return false;
+}
+
 // Reads a start tag from p (at its name) up to and including ">" or "/>",
 // its attributes into state->attributes. kIncomplete when the piece ends
 // inside it. *declares tells whether an attribute may be a namespace
-// declaration (its name starts with 'x').
-TagRead ReadStartTag(const char* p, const char* end, XmlScanState* state, bool* declares, XmlStartTag* tag,
-                     const char** after) {
+// declaration (its name starts as "xmlns" does).
+SCAN_STEP TagRead ReadStartTag(const char* p, const char* end, XmlScanState* state, bool* declares, XmlStartTag* tag,
+                               const char** after) {
   std::vector<XmlAttributeSpan>& attributes = state->attributes;
   tag->name = p;
   p = SkipName(p, end);
@@ -192,7 +215,9 @@ TagRead ReadStartTag(const char* p, const char* end, XmlScanState* state, bool* 
       if (*p != '"' && *p != '\'') return TagRead::kInvalid;
       const char* close = FindQuote(p + 1, end, *p);
       if (!close) return TagRead::kIncomplete;
-      if (c == 'x') *declares = true;
+      // Only "xmlns" and "xmlns:..." declare; xml:space, on every run's
+      // text, is turned away here by its third letter.
+      if (c == 'x' && nameLength >= 5 && name[2] == 'l' && name[3] == 'n') *declares = true;
       attributes.push_back({name, nameLength, p + 1, static_cast<size_t>(close - p - 1)});
       p = close + 1;
     } else if (c == '>') {
@@ -217,8 +242,8 @@ TagRead ReadStartTag(const char* p, const char* end, XmlScanState* state, bool* 
 
 // Reports a start tag and opens its element (or closes it at once).
 // False when the element is too deep for the plain form.
-bool OpenElement(XmlScanState* state, XmlStartTag* tag, bool declares, const XmlElementHandlers& handlers,
-                 bool* ended) {
+bool OpenElement(XmlScanState* state, XmlStartTag* tag, bool declares, const char* end,
+                 const XmlElementHandlers& handlers, bool* ended) {
   tag->depth = static_cast<int>(state->openLengths.size()) + 1;
   if (tag->depth >= kDeepestPlainElement) return false;
   // A tag's own declarations hold for its own names, whatever their order.
@@ -240,15 +265,22 @@ bool OpenElement(XmlScanState* state, XmlStartTag* tag, bool declares, const Xml
     handlers.end(handlers.context, tag->depth);
     EndXmlNamespaceScope(&state->scopes, tag->depth);
   } else {
-    // Copied byte by byte into room kept from tag to tag: names are a few
-    // bytes, and a string's append costs a call and a copy routine for them.
-    // (Read into locals first: a store through char* may alias them.)
+    // Copied into room kept from tag to tag, a word at once where the
+    // piece has the bytes: names are a few bytes, and a string's append
+    // costs a call and a copy routine for them. The room has a word to
+    // spare beyond the last name, so that an end tag's name is compared
+    // with it a word at once too. (Read into locals first: a store through
+    // char* may alias them.)
     const size_t used = state->openNamesUsed;
     const char* name = tag->name;
     const size_t length = tag->nameLength;
-    if (state->openNames.size() < used + length) state->openNames.resize(2 * (used + length) + 64);
+    if (state->openNames.size() < used + length + kWordBytes) state->openNames.resize(2 * (used + length) + 64);
     char* to = &state->openNames[used];
-    for (size_t i = 0; i < length; ++i) to[i] = name[i];
+    if (length <= kWordBytes && end - name >= static_cast<std::ptrdiff_t>(kWordBytes)) {
+      std::memcpy(to, name, kWordBytes);
+    } else {
+      for (size_t i = 0; i < length; ++i) to[i] = name[i];
+    }
     state->openNamesUsed = used + length;
     state->openLengths.push_back(length);
     state->place = XmlScanState::Place::kContent;
@@ -386,7 +418,7 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
         state->onlyDeclarations = false;
         state->rootSeen = true;
         bool ended = false;
-        if (!OpenElement(state, &tag, declares, handlers, &ended)) return XmlScanOutcome::kUndecided;
+        if (!OpenElement(state, &tag, declares, end, handlers, &ended)) return XmlScanOutcome::kUndecided;
         if (ended) return XmlScanOutcome::kEnded;
         p = after;
         continue;
@@ -425,7 +457,10 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
           if (static_cast<size_t>(end - q) > topLength) {
             // Compared straight with the open element's name: any other
             // name, longer or shorter, leaves the text undecided.
-            if (!SameBytes(q, top, topLength) || IsNameChar(q[topLength])) return XmlScanOutcome::kUndecided;
+            const bool same = topLength <= kWordBytes && end - q >= static_cast<std::ptrdiff_t>(kWordBytes)
+                                  ? SameFirstBytes(LoadWord(q), LoadWord(top), topLength)
+                                  : SameBytes(q, top, topLength);
+            if (!same || IsNameChar(q[topLength])) return XmlScanOutcome::kUndecided;
             q += topLength;
           } else {
             const char* name = q;
@@ -473,7 +508,7 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
             break;
         }
         bool ended = false;
-        if (!OpenElement(state, &tag, declares, handlers, &ended)) return XmlScanOutcome::kUndecided;
+        if (!OpenElement(state, &tag, declares, end, handlers, &ended)) return XmlScanOutcome::kUndecided;
         if (ended) return XmlScanOutcome::kEnded;
         p = after;
         continue;
@@ -484,15 +519,19 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
 
 namespace {
 
+void TakeAttributeValue(const char* quote, const char* start, size_t size, std::string* value) {
+  if (std::memchr(start, '&', size) || std::memchr(start, '\r', size)) {
+    *value = DecodeAttributeValue(quote, start, size);
+  } else {
+    value->assign(start, size);
+  }
+}
+
 // The first attribute of the tag whose name `matches`, decoded.
 template <typename Matches>
 bool FindMatchingAttribute(const XmlStartTag& tag, Matches matches, std::string* value) {
   auto take = [value](const char* quote, const char* start, size_t size) {
-    if (std::memchr(start, '&', size) || std::memchr(start, '\r', size)) {
-      *value = DecodeAttributeValue(quote, start, size);
-    } else {
-      value->assign(start, size);
-    }
+    TakeAttributeValue(quote, start, size, value);
   };
   if (tag.attributeList) {
     for (size_t i = 0; i < tag.attributeCount; ++i) {
@@ -535,6 +574,10 @@ bool EndsInLocalName(std::string_view qualified, std::string_view local) {
 }
 
 }  // namespace
+
+void DecodeXmlAttribute(const XmlAttributeSpan& attribute, std::string* value) {
+  TakeAttributeValue(attribute.value - 1, attribute.value, attribute.valueLength, value);
+}
 
 bool FindXmlAttribute(const XmlStartTag& tag, const char* name, std::string* value) {
   const std::string_view wanted(name);

@@ -82,6 +82,9 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
 /// returns it (entities and line ends resolved); false when it is absent.
 bool FindXmlAttribute(const XmlStartTag& tag, const char* name, std::string* value);
 
+/// The value of one of the tag's attributes as FindXmlAttribute resolves it.
+void DecodeXmlAttribute(const XmlAttributeSpan& attribute, std::string* value);
+
 /// True when the tag's element is `name` by namespace and local name.
 bool XmlTagIs(const XmlStartTag& tag, XmlName name);
 

@@ -9,6 +9,7 @@
 
 #include "support/corpus.h"
 #include "support/corpus_entries.h"
+#include "xml/xml_characters.h"
 
 namespace {
 
@@ -207,6 +208,33 @@ TEST(XmlElementScanTest, ReadsAStartTagOfVeryManyAttributes) {
     EXPECT_EQ(result.outcome, c.outcome) << c.text.substr(c.text.size() - 40);
     if (c.outcome == XmlScanOutcome::kAccepted) {
       EXPECT_EQ(result.signature, "1<a b=[x]>/1");
+    }
+  }
+}
+
+// Names are read several bytes a step: every byte value, at every place of
+// an element's and an attribute's name, on either side of a word's edge, must
+// end the name or not exactly as tinyxml2 decides, whole or in pieces.
+TEST(XmlElementScanTest, TellsNameBytesAsTinyxml2DoesWhereverTheyStand) {
+  for (int byte = 1; byte < 256; ++byte) {
+    for (size_t at = 1; at < 12; ++at) {
+      std::string name(12, 'n');
+      name[at] = static_cast<char>(byte);
+      const std::string texts[] = {"<" + name + "/>", "<a " + name + "=\"v\" b='w'/>",
+                                   "<r><" + name + "></" + name + "></r>"};
+      for (const std::string& text : texts) {
+        const ScanResult whole = Scan(text);
+        ExpectAgreement(text);
+        if (IsXmlNameChar(static_cast<char>(byte))) {
+          EXPECT_EQ(whole.outcome, XmlScanOutcome::kAccepted) << "byte " << byte << " at " << at << ": " << text;
+        }
+        for (size_t piece : {1u, 5u, 9u}) {
+          const ScanResult pieces = ScanInPieces(text, piece);
+          EXPECT_EQ(pieces.outcome, whole.outcome) << "piece " << piece << ": " << text;
+          EXPECT_EQ(pieces.signature, whole.signature) << "piece " << piece << ": " << text;
+        }
+        if (HasFailure()) return;
+      }
     }
   }
 }

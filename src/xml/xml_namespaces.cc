@@ -50,6 +50,14 @@ const XmlNamespaceScopes::Binding* BindingOf(const XmlNamespaceScopes& scopes, s
   return nullptr;
 }
 
+// Prefixes are a few bytes: compared in place rather than through a call.
+bool SamePrefix(const char* remembered, std::string_view prefix) {
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (remembered[i] != prefix[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 XmlNamespace NamespaceOfUri(std::string_view uri) {
@@ -113,12 +121,28 @@ void DeclareXmlNamespace(XmlNamespaceScopes* scopes, std::string_view attributeN
   binding.depth = depth;
   scopes->prefixes.append(prefix.data(), prefix.size());
   scopes->bindings.push_back(binding);
+  scopes->lastPrefixLength = XmlNamespaceScopes::kNoRememberedPrefix;
 }
 
 XmlNamespace ResolveXmlPrefix(const XmlNamespaceScopes& scopes, std::string_view prefix) {
-  if (const XmlNamespaceScopes::Binding* binding = BindingOf(scopes, prefix)) return binding->space;
-  if (prefix.empty()) return scopes.undeclaredDefault;
-  return ConventionalNamespaceOf(prefix);
+  const bool rememberable = !scopes.bindings.empty() && prefix.size() <= XmlNamespaceScopes::kRememberedPrefix;
+  if (rememberable && scopes.lastPrefixLength == prefix.size() && SamePrefix(scopes.lastPrefix, prefix)) {
+    return scopes.lastSpace;
+  }
+  XmlNamespace space;
+  if (const XmlNamespaceScopes::Binding* binding = BindingOf(scopes, prefix)) {
+    space = binding->space;
+  } else if (prefix.empty()) {
+    space = scopes.undeclaredDefault;
+  } else {
+    space = ConventionalNamespaceOf(prefix);
+  }
+  if (rememberable) {
+    for (size_t i = 0; i < prefix.size(); ++i) scopes.lastPrefix[i] = prefix[i];
+    scopes.lastPrefixLength = prefix.size();
+    scopes.lastSpace = space;
+  }
+  return space;
 }
 
 XmlNamespace ElementNamespace(const XmlNamespaceScopes& scopes, std::string_view qualified, std::string_view* local) {

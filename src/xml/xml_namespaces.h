@@ -67,6 +67,15 @@ struct XmlNamespaceScopes {
   XmlNamespace undeclaredDefault = XmlNamespace::kNone;
   std::string prefixes;
   std::vector<Binding> bindings;
+  /// The last prefix resolved against the bindings and what it named: a
+  /// word part's names nearly all share one prefix, and a root declares
+  /// thirty-odd, which would be searched again for every name. Any binding
+  /// made or ended forgets it; a scopes object belongs to one reader.
+  static constexpr size_t kRememberedPrefix = 8;
+  static constexpr size_t kNoRememberedPrefix = ~size_t{0};
+  mutable char lastPrefix[kRememberedPrefix] = {};
+  mutable size_t lastPrefixLength = kNoRememberedPrefix;
+  mutable XmlNamespace lastSpace = XmlNamespace::kNone;
 };
 
 /// True for the attribute names "xmlns" and "xmlns:...".
@@ -81,6 +90,7 @@ inline void EndXmlNamespaceScope(XmlNamespaceScopes* scopes, int depth) {
   while (!scopes->bindings.empty() && scopes->bindings.back().depth >= depth) {
     scopes->prefixes.resize(scopes->bindings.back().prefixStart);
     scopes->bindings.pop_back();
+    scopes->lastPrefixLength = XmlNamespaceScopes::kNoRememberedPrefix;
   }
 }
 

@@ -137,6 +137,42 @@ TEST(XmlNamespaces, InsertionPrefixIsOneTheScopeBinds) {
   EXPECT_EQ(prefix, "x");
 }
 
+// A prefix is resolved once and remembered until a binding is made or
+// ended: each step below must see the binding in force at that moment.
+TEST(XmlNamespaces, APrefixMeansWhatTheBindingsInForceSay) {
+  XmlNamespaceScopes scopes;
+  const struct {
+    const char* step;
+    const char* declare;  // "xmlns:..." at `depth`; null: end the scopes from `depth` on
+    const char* uri;
+    int depth;
+    XmlNamespace w;     // what "w" then names
+    XmlNamespace none;  // and the empty prefix
+  } steps[] = {
+      {"nothing declared: the usual meaning", nullptr, nullptr, 9, XmlNamespace::kWordprocessing, XmlNamespace::kNone},
+      {"bound on the root", "xmlns:w", "urn:x", 1, XmlNamespace::kOther, XmlNamespace::kNone},
+      {"bound again inside", "xmlns:w", kW.c_str(), 2, XmlNamespace::kWordprocessing, XmlNamespace::kNone},
+      {"a default declared deeper", "xmlns", kW.c_str(), 3, XmlNamespace::kWordprocessing,
+       XmlNamespace::kWordprocessing},
+      {"the deeper element ends", nullptr, nullptr, 3, XmlNamespace::kWordprocessing, XmlNamespace::kNone},
+      {"the inner element ends", nullptr, nullptr, 2, XmlNamespace::kOther, XmlNamespace::kNone},
+      {"the root ends", nullptr, nullptr, 1, XmlNamespace::kWordprocessing, XmlNamespace::kNone},
+  };
+  for (const auto& s : steps) {
+    if (s.declare) {
+      DeclareXmlNamespace(&scopes, s.declare, s.uri, s.depth);
+    } else {
+      EndXmlNamespaceScope(&scopes, s.depth);
+    }
+    // "w" asked first and last: each step starts with what the step before
+    // remembered of it, and the last answer may come from memory.
+    EXPECT_EQ(ResolveXmlPrefix(scopes, "w"), s.w) << s.step;
+    EXPECT_EQ(ResolveXmlPrefix(scopes, ""), s.none) << s.step;
+    EXPECT_EQ(ResolveXmlPrefix(scopes, "w"), s.w) << s.step;
+    EXPECT_EQ(ResolveXmlPrefix(scopes, "w"), s.w) << s.step;
+  }
+}
+
 TEST(XmlNamespaces, XmlPrefixIsPredefined) {
   XmlNamespaceScopes scopes;
   EXPECT_EQ(AttributeNamespace(scopes, "xml:space"), XmlNamespace::kXml);
