@@ -144,20 +144,9 @@ SCAN_STEP bool SameName(const XmlAttributeSpan& a, const XmlAttributeSpan& b) {
 // Up to this many attributes are compared pairwise; more are sorted.
 constexpr size_t kPairwiseAttributes = 16;
 
-// A start tag naming an attribute twice is an error for tinyxml2. The few
-// attributes of a tag as Word writes it are compared pairwise; many are
-// sorted instead: a tag of a hundred thousand attributes took minutes
-// pairwise, and again for every piece it spanned.
-bool HasRepeatedNameAmongMany(const std::vector<XmlAttributeSpan>& attributes, std::vector<XmlAttributeSpan>* sorted) {
-  const size_t count = attributes.size();
-  if (count <= kPairwiseAttributes) {
-    for (size_t i = 1; i < count; ++i) {
-      for (size_t j = 0; j < i; ++j) {
-        if (SameName(attributes[i], attributes[j])) return true;
-      }
-    }
-    return false;
-  }
+// Many attributes, sorted by name: a tag of a hundred thousand attributes
+// took minutes pairwise, and again for every piece it spanned.
+bool HasRepeatedNameSorted(const std::vector<XmlAttributeSpan>& attributes, std::vector<XmlAttributeSpan>* sorted) {
   sorted->assign(attributes.begin(), attributes.end());
   std::sort(sorted->begin(), sorted->end(), [](const XmlAttributeSpan& a, const XmlAttributeSpan& b) {
     if (a.nameLength != b.nameLength) return a.nameLength < b.nameLength;
@@ -166,12 +155,12 @@ bool HasRepeatedNameAmongMany(const std::vector<XmlAttributeSpan>& attributes, s
   return std::adjacent_find(sorted->begin(), sorted->end(), SameName) != sorted->end();
 }
 
-// The few attributes of most tags are compared without a call.
-constexpr size_t kInlineAttributes = 4;
-
+// A start tag naming an attribute twice is an error for tinyxml2. The few
+// attributes of a tag as Word writes it are compared pairwise, without a
+// call; many are sorted instead.
 SCAN_STEP bool HasRepeatedName(const std::vector<XmlAttributeSpan>& attributes, std::vector<XmlAttributeSpan>* sorted) {
   const size_t count = attributes.size();
-  if (count > kInlineAttributes) return HasRepeatedNameAmongMany(attributes, sorted);
+  if (count > kPairwiseAttributes) return HasRepeatedNameSorted(attributes, sorted);
   const XmlAttributeSpan* a = attributes.data();
   for (size_t i = 1; i < count; ++i) {
     for (size_t j = 0; j < i; ++j) {
