@@ -20,10 +20,10 @@ linux win64 win32 asan tsan: deps
 #   linux   the whole suite (in eight processes, two at a time), the layer
 #           checks, exports, install
 #   win64   the whole suite under wine64, exports and imports
-#   asan    the whole suite under ASan + UBSan, and every fuzz seed replayed
-#           once through each fuzz target
+#   asan    the whole suite under ASan + UBSan (clang), and every fuzz seed
+#           replayed once through each fuzz target
 #   tsan    the concurrency tests (QUILLET_CONCURRENCY_TESTS in
-#           CMakeLists.txt) under ThreadSanitizer
+#           CMakeLists.txt) under ThreadSanitizer (clang)
 #   win32   the DLL's exports, imports and stdcall returns; the suite (and
 #           quillet, which only the suite runs) only where the kernel starts
 #           i386 programs (decided when configuring)

@@ -179,7 +179,8 @@ TEST_P(PersonalDataExports, ScrubLeavesNoPlantedMetadataAndKeepsTheContent) {
       present.insert(name);
       if (IsXmlName(name)) {
         tinyxml2::XMLDocument xml;
-        const auto textOf = std::find_if(texts.begin(), texts.end(), [&](const auto& e) { return e.first == name; });
+        const auto textOf =
+            std::find_if(texts.begin(), texts.end(), [&name = name](const auto& e) { return e.first == name; });
         EXPECT_EQ(xml.Parse(textOf->second.c_str(), textOf->second.size()), tinyxml2::XML_SUCCESS) << name;
       }
       if (!mayChange.count(name)) {

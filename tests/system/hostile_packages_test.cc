@@ -207,7 +207,7 @@ FixtureEntries SoundEntriesWith(const FixtureEntries& replaced) {
                                      {kAppPropertiesEntry, SoundApp()},
                                      {kSettingsEntry, SoundSettings()}});
   for (const auto& [name, text] : replaced) {
-    auto same = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == name; });
+    auto same = std::find_if(entries.begin(), entries.end(), [&name = name](const auto& e) { return e.first == name; });
     if (same != entries.end()) {
       same->second = text;
     } else {
