@@ -5,6 +5,7 @@
 
 #include "quillet/field_change.h"
 #include "quillet/field_value.h"
+#include "quillet/joined.h"
 #include "quillet/scratch_copy.h"
 #include "quillet/utf16.h"
 
@@ -26,12 +27,6 @@ std::vector<std::string> Pieces(const std::string& text) {
   }
   pieces.push_back(text.substr(start));
   return pieces;
-}
-
-std::string Joined(const std::vector<std::string>& names) {
-  std::string text;
-  for (const std::string& name : names) text += (text.empty() ? "" : kSeparator) + name;
-  return text;
 }
 
 }  // namespace
@@ -80,7 +75,7 @@ bool SplitAuthorNames(const PluginApi& api, const std::string& document, const F
   }
   // Back in the field's own order, which the names must make again.
   std::sort(names->begin(), names->end());
-  if (Joined(*names) != joined) {
+  if (Joined(*names, kSeparator) != joined) {
     names->clear();
     return false;
   }

@@ -4,17 +4,8 @@
 
 #include "quillet/field_change.h"
 #include "quillet/field_value.h"
+#include "quillet/joined.h"
 #include "quillet/utf16.h"
-
-namespace {
-
-std::string Joined(const std::vector<std::string>& parts) {
-  std::string text;
-  for (const std::string& part : parts) text += (text.empty() ? "" : "; ") + part;
-  return text;
-}
-
-}  // namespace
 
 DocumentEdit ChangeFieldValues(const PluginApi& api, const std::string& edited, std::vector<PlannedChange> changes) {
   const std::u16string file = Utf8ToUtf16(edited);
@@ -30,7 +21,7 @@ DocumentEdit ChangeFieldValues(const PluginApi& api, const std::string& edited, 
   if (pending.empty()) {
     for (size_t i = 0; i < changes.size(); ++i)
       said.push_back(changes[i].field->name + ": " + Shown(before[i], *changes[i].field) + " (unchanged)");
-    return {DocumentEdit::kUnchanged, Joined(said)};
+    return {DocumentEdit::kUnchanged, Joined(said, "; ")};
   }
   std::vector<QuilletFieldChange> records;
   for (size_t i : pending)
@@ -56,5 +47,5 @@ DocumentEdit ChangeFieldValues(const PluginApi& api, const std::string& edited, 
     const std::string now = Shown(ReadFieldValue(api, file, field), field);
     said.push_back(field.name + ": " + (was == now ? now + " (written; it reads as before)" : was + " -> " + now));
   }
-  return {DocumentEdit::kChanged, Joined(said)};
+  return {DocumentEdit::kChanged, Joined(said, "; ")};
 }

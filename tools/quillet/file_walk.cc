@@ -6,6 +6,7 @@
 #include "package/word_package_names.h"
 #include "quillet/interruption.h"
 #include "quillet/library.h"
+#include "quillet/path_utf8.h"
 #include "quillet/utf16.h"
 
 namespace fs = std::filesystem;
@@ -13,11 +14,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kNotUtf8[] = "the name is not UTF-8, so it cannot be passed to the plug-in";
-
-std::string Utf8Of(const fs::path& path) {
-  auto text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
 
 // Folder entries are shown under the folder as the user wrote it.
 std::string JoinShown(const std::string& folder, const fs::path& relative) {

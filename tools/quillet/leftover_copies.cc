@@ -5,16 +5,12 @@
 #include "package/temporary_package_name.h"
 #include "quillet/edit_obstacles.h"
 #include "quillet/package_check.h"
+#include "quillet/path_utf8.h"
 #include "text/ascii.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Utf8Of(const fs::path& path) {
-  auto text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
 
 std::vector<std::string> TemporaryNamesIn(const fs::path& folder) {
   std::vector<std::string> names;

@@ -6,16 +6,13 @@
 #include <random>
 #include <system_error>
 
+#include "quillet/path_utf8.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kNameAttempts = 16;
-
-std::string Utf8Of(const fs::path& path) {
-  auto text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
 
 // Live copies and their documents; `show -j` makes copies on several threads.
 std::mutex copiesMutex;

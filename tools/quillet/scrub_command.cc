@@ -10,6 +10,7 @@
 #include "quillet/field_change.h"
 #include "quillet/field_list.h"
 #include "quillet/field_value.h"
+#include "quillet/joined.h"
 #include "quillet/new_value.h"
 #include "quillet/package_check.h"
 #include "quillet/report.h"
@@ -35,12 +36,6 @@ struct ScrubFields {
   const FieldInfo* authors = nullptr;
   const FieldInfo* anonymisation = nullptr;
 };
-
-std::string Joined(const std::vector<std::string>& parts, const char* separator = "; ") {
-  std::string text;
-  for (const std::string& part : parts) text += (text.empty() ? "" : separator) + part;
-  return text;
-}
 
 // The initials comment authors get: the first letter of each word of the name.
 std::string InitialsOfName(const std::string& name) {
@@ -209,10 +204,10 @@ DocumentEdit Scrub(const PluginApi& api, const std::string& edited, const ScrubF
 
   if (done.empty()) {
     said.insert(said.begin(), "nothing to remove (unchanged)");
-    return {DocumentEdit::kUnchanged, Joined(said)};
+    return {DocumentEdit::kUnchanged, Joined(said, "; ")};
   }
   for (const std::string& line : said) done.push_back(line);
-  return {DocumentEdit::kChanged, Joined(done)};
+  return {DocumentEdit::kChanged, Joined(done, "; ")};
 }
 
 }  // namespace
