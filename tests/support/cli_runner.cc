@@ -10,6 +10,8 @@
 #include <unistd.h>
 #endif
 
+#include <nlohmann/json.hpp>
+
 #include "platform/platform.h"
 #include "support/docx_fixture.h"
 

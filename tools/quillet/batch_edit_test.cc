@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #endif
 
+#include <nlohmann/json.hpp>
+
 #include "support/cli_runner.h"
 #include "support/docx_fixture.h"
 
