@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <mutex>
 #include <string>
 
 #include "platform/platform.h"
@@ -13,19 +12,10 @@ std::string DebugLogPath() {
   return folder + "wdx_debug.log";
 }
 
-namespace {
-
-// The writers of this process take turns: the file's own lock keeps other
-// processes' lines apart, but two threads of one process meeting there would
-// drop each other's messages.
-std::mutex writers;
-
-}  // namespace
-
 void DebugLog(const char* format, ...) {
   if (format == nullptr) return;
   try {
-    // Formatted before the turn is taken: the turn costs only the write.
+    // Formatted into a buffer first, so that the message goes out in one write.
     va_list args;
     va_start(args, format);
     va_list again;
@@ -47,14 +37,11 @@ void DebugLog(const char* format, ...) {
     }
     va_end(again);
 
-    // The path too is found before the turn: the turn holds only the file's
-    // own steps, which two writers of this process must not interleave.
+    // The platform keeps the lines of this process's threads whole and
+    // apart; a writer of another process that meets the file busy drops its
+    // message instead of interleaving with another line.
     std::string path = DebugLogPath();
     if (path.empty()) return;
-    std::lock_guard<std::mutex> turn(writers);
-    // Opened without sharing for this one message: a writer of another
-    // process that meets the file busy drops its message instead of
-    // interleaving with another line.
     const uint64_t limit = static_cast<uint64_t>(kDebugLogLimit);
     LogAppend result = AppendToLog(path, message.data(), message.size(), limit);
     if (result == LogAppend::kFailed) {
