@@ -211,6 +211,26 @@ void FollowHiddenTextPath(PartReading* r, TagName& name) {
   }
 }
 
+// What the handlers can use next: the vocabulary's names, the next step of
+// the hidden-text path, the end of an element on it, and, while a property
+// change waits for its first child, every tag. Any other tag would change
+// nothing of the reading.
+void UpdateInterest(PartReading* r) {
+  XmlTagInterest& interest = r->interest;
+  interest.localShapes = kRevisionNameShapes.of;
+  interest.stop = r->stop;
+  interest.everything = r->kindPending;
+  interest.endsThrough = r->chain;
+  interest.pathDepth = 0;
+  if (!r->wantHiddenText || r->hiddenText) return;
+  static const char* const kPath[] = {"document", "body", "p", "r", "rPr", "vanish"};
+  const int next = r->chain + 1;
+  if (next > 6 || (next == 2 && r->bodySeen) || (next == 5 && r->runPropertiesSeen)) return;
+  interest.pathDepth = next;
+  interest.pathLocal = kPath[next - 1];
+  interest.pathLocalLength = std::strlen(kPath[next - 1]);
+}
+
 bool OnElementStart(void* context, const XmlStartTag& tag) {
   PartReading* r = static_cast<PartReading*>(context);
   if (r->stop && r->stop->load(std::memory_order_relaxed)) return false;
@@ -251,6 +271,7 @@ bool OnElementStart(void* context, const XmlStartTag& tag) {
     if (roles & kAuthorRead) ReadTagAuthors(tag, r);
   }
   if (r->wantHiddenText) FollowHiddenTextPath(r, name);
+  UpdateInterest(r);
   return true;
 }
 
@@ -258,11 +279,15 @@ void OnElementEnd(void* context, int depth) {
   PartReading* r = static_cast<PartReading*>(context);
   if (r->kindPending) ResolvePendingKind(r, nullptr);
   if (depth == r->chain) r->chain = depth - 1;
+  UpdateInterest(r);
 }
 
 }  // namespace
 
-XmlElementHandlers PartReadingHandlers(PartReading* reading) { return {reading, &OnElementStart, &OnElementEnd}; }
+XmlElementHandlers PartReadingHandlers(PartReading* reading) {
+  UpdateInterest(reading);
+  return {reading, &OnElementStart, &OnElementEnd, &reading->interest};
+}
 
 PartOutcome ReadWordPart(const std::string& text, PartReading* reading) {
   const XmlElementHandlers handlers = PartReadingHandlers(reading);

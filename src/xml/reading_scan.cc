@@ -12,6 +12,10 @@
 #include "text/ascii.h"
 #include "xml/xml_characters.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The rules below follow what tinyxml2 9 does when it parses: names start
 // with a letter, ':', '_' or any byte from 0x80 up; white space is the six
 // ASCII space characters (both in xml_characters.h, which the editors' tokens
@@ -44,10 +48,48 @@ SCAN_STEP const char* SkipSpace(const char* p, const char* end) {
   return p;
 }
 
-// p is at a name start character. Four bytes at a time while the piece
-// has them: names are short, and the bound test costs as much as the byte's.
+#if defined(__SSE2__)
+// Sixteen bytes at once where the piece has them (every x86-64 processor
+// has SSE2): a name or a value is then mostly one step, where a byte at a
+// time costs a load, a table lookup and a test per byte.
+constexpr std::ptrdiff_t kWideBytes = 16;
+
+SCAN_STEP __m128i LoadWide(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// The bytes of v within [low, high], by one wrapping add and one signed
+// compare (SSE2 compares only signed bytes for order).
+template <char kLow, char kHigh>
+SCAN_STEP __m128i InRange(__m128i v) {
+  constexpr int kShift = 0x80 - static_cast<unsigned char>(kLow);
+  constexpr int kSpan = static_cast<unsigned char>(kHigh) - static_cast<unsigned char>(kLow);
+  const __m128i shifted = _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(kShift)));
+  return _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(-128 + kSpan + 1)));
+}
+
+// Bit i set: byte i of the sixteen cannot continue a name (the class table's
+// kNameChar, in ranges: 0x80 and up, letters, '-' to ':' but '/', '_').
+SCAN_STEP unsigned NotNameBytes(__m128i v) {
+  const __m128i high = _mm_cmplt_epi8(v, _mm_setzero_si128());
+  const __m128i letter = InRange<'a', 'z'>(_mm_or_si128(v, _mm_set1_epi8(0x20)));
+  const __m128i digitsAndMarks = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('/')), InRange<'-', ':'>(v));
+  const __m128i underscore = _mm_cmpeq_epi8(v, _mm_set1_epi8('_'));
+  const __m128i name = _mm_or_si128(_mm_or_si128(high, letter), _mm_or_si128(digitsAndMarks, underscore));
+  return static_cast<unsigned>(_mm_movemask_epi8(name)) ^ 0xFFFFu;
+}
+#endif
+
+// p is at a name start character.
 SCAN_STEP const char* SkipName(const char* p, const char* end) {
   ++p;
+#if defined(__SSE2__)
+  while (end - p >= kWideBytes) {
+    const unsigned stop = NotNameBytes(LoadWide(p));
+    if (stop) return p + __builtin_ctz(stop);
+    p += kWideBytes;
+  }
+#else
+  // Four bytes at a time while the piece has them: names are short, and the
+  // bound test costs as much as the byte's.
   while (end - p >= 4) {
     if (!IsNameChar(p[0])) return p;
     if (!IsNameChar(p[1])) return p + 1;
@@ -55,6 +97,7 @@ SCAN_STEP const char* SkipName(const char* p, const char* end) {
     if (!IsNameChar(p[3])) return p + 3;
     p += 4;
   }
+#endif
   while (p < end && IsNameChar(*p)) ++p;
   return p;
 }
@@ -111,6 +154,14 @@ enum class TagRead { kComplete, kIncomplete, kInvalid };
 // The closing quote of a value from p on, or null: eight bytes at a time,
 // since values are mostly too short for a call of memchr to pay.
 SCAN_STEP const char* FindQuote(const char* p, const char* end, char quote) {
+#if defined(__SSE2__)
+  const __m128i quotes = _mm_set1_epi8(quote);
+  while (end - p >= kWideBytes) {
+    const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(LoadWide(p), quotes)));
+    if (found) return p + __builtin_ctz(found);
+    p += kWideBytes;
+  }
+#endif
   const auto byte = static_cast<unsigned char>(quote);
   while (end - p >= 8) {
     const uint64_t found = BytesEqual(LoadWord(p), byte);
@@ -229,8 +280,38 @@ SCAN_STEP TagRead ReadStartTag(const char* p, const char* end, XmlScanState* sta
   }
 }
 
-// Reports a start tag and opens its element (or closes it at once).
-// False when the element is too deep for the plain form.
+// Whether a reader with this interest wants to see the start tag.
+SCAN_STEP bool Wants(const XmlTagInterest& interest, const XmlStartTag& tag) {
+  if (interest.everything) return true;
+  const char* local = tag.name;
+  const char* nameEnd = tag.name + tag.nameLength;
+  for (const char* c = tag.name; c < nameEnd; ++c) {
+    if (*c == ':') {
+      local = c + 1;
+      break;
+    }
+  }
+  const size_t length = static_cast<size_t>(nameEnd - local);
+  if (length == 0) return false;  // "w:": no local name any reader looks for
+  if (tag.depth == interest.pathDepth && length == interest.pathLocalLength &&
+      SameBytes(local, interest.pathLocal, length)) {
+    return true;
+  }
+  const auto first = static_cast<unsigned char>(local[0]);
+  return interest.localShapes && length < 32 && first < 128 && ((interest.localShapes[first] >> length) & 1u) != 0;
+}
+
+SCAN_STEP bool WantsEnd(const XmlTagInterest* interest, int depth) {
+  return !interest || interest->everything || depth <= interest->endsThrough;
+}
+
+// Ends the scope of an element's declarations; most elements declare none.
+SCAN_STEP void EndScope(XmlNamespaceScopes* scopes, int depth) {
+  if (!scopes->bindings.empty() && scopes->bindings.back().depth >= depth) EndXmlNamespaceScope(scopes, depth);
+}
+
+// Reports a start tag, when it is wanted, and opens its element (or closes
+// it at once). False when the element is too deep for the plain form.
 bool OpenElement(XmlScanState* state, XmlStartTag* tag, bool declares, const char* end,
                  const XmlElementHandlers& handlers, bool* ended) {
   tag->depth = static_cast<int>(state->openLengths.size()) + 1;
@@ -243,16 +324,23 @@ bool OpenElement(XmlScanState* state, XmlStartTag* tag, bool declares, const cha
       DeclareXmlNamespace(&state->scopes, name, std::string_view(attribute.value, attribute.valueLength), tag->depth);
     }
   }
-  tag->scopes = &state->scopes;
-  tag->attributeList = state->attributes.data();
-  tag->attributeCount = state->attributes.size();
-  if (!handlers.start(handlers.context, *tag)) {
+  const XmlTagInterest* interest = handlers.interest;
+  if (!interest || Wants(*interest, *tag)) {
+    tag->scopes = &state->scopes;
+    tag->attributeList = state->attributes.data();
+    tag->attributeCount = state->attributes.size();
+    if (!handlers.start(handlers.context, *tag)) {
+      *ended = true;
+      return true;
+    }
+  } else if (interest->stop && interest->stop->load(std::memory_order_relaxed)) {
     *ended = true;
     return true;
   }
   if (tag->selfClosing) {
-    handlers.end(handlers.context, tag->depth);
-    EndXmlNamespaceScope(&state->scopes, tag->depth);
+    // Read again: the start handler may have changed what it wants.
+    if (WantsEnd(handlers.interest, tag->depth)) handlers.end(handlers.context, tag->depth);
+    EndScope(&state->scopes, tag->depth);
   } else {
     // Copied into room kept from tag to tag, a word at once where the
     // piece has the bytes: names are a few bytes, and a string's append
@@ -464,8 +552,8 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
           const int depth = static_cast<int>(state->openLengths.size());
           state->openNamesUsed -= topLength;
           state->openLengths.pop_back();
-          handlers.end(handlers.context, depth);
-          EndXmlNamespaceScope(&state->scopes, depth);
+          if (WantsEnd(handlers.interest, depth)) handlers.end(handlers.context, depth);
+          EndScope(&state->scopes, depth);
           if (state->openLengths.empty()) state->place = Place::kDocument;
           p = q + 1;
           continue;
