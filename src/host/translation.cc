@@ -38,11 +38,9 @@ bool SameFile(const FileStatus& a, const FileStatus& b) {
 
 // The language file's value of key in section, with `fallback` for a
 // missing one, as ReadProfileString gives it, from the memo while the file
-// is unchanged.
-std::u16string ReadLanguageFileValue(const std::string& path, const std::u16string& section, const std::u16string& key,
-                                     const std::u16string& fallback) {
-  FileStatus now;
-  if (!GetFileStatus(path, &now)) now = FileStatus();
+// is still as `now` found it.
+std::u16string ReadLanguageFileValue(const std::string& path, const FileStatus& now, const std::u16string& section,
+                                     const std::u16string& key, const std::u16string& fallback) {
   auto lookup = std::make_pair(section, key);
   {
     std::lock_guard<std::mutex> hold(memoLock);
@@ -91,8 +89,11 @@ std::string TranslatePluginText(const std::string& key) {
   std::u16string wideKey;
   if (!Utf8ToWide(key, &wideKey)) return key;
 
+  // The file as it is now, asked once for all the candidates.
+  FileStatus now;
+  if (!GetFileStatus(lngPath, &now)) now = FileStatus();
   for (const std::string& candidate : BuildLanguageCandidates(lang)) {
-    std::u16string value = ReadLanguageFileValue(lngPath, WidenAscii(candidate), wideKey, kMissingMarker);
+    std::u16string value = ReadLanguageFileValue(lngPath, now, WidenAscii(candidate), wideKey, kMissingMarker);
     if (value.empty() || value == kMissingMarker) continue;
     std::string result = WideToUtf8(value);
     DebugLog("TranslatePluginText: lang='%s' candidate='%s' key='%s' -> '%s'\n", lang.c_str(), candidate.c_str(),
