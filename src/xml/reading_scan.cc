@@ -312,8 +312,8 @@ SCAN_STEP void EndScope(XmlNamespaceScopes* scopes, int depth) {
 
 // Reports a start tag, when it is wanted, and opens its element (or closes
 // it at once). False when the element is too deep for the plain form.
-bool OpenElement(XmlScanState* state, XmlStartTag* tag, bool declares, const char* end,
-                 const XmlElementHandlers& handlers, bool* ended) {
+SCAN_STEP bool OpenElement(XmlScanState* state, XmlStartTag* tag, bool declares, const char* end,
+                           const XmlElementHandlers& handlers, bool* ended) {
   tag->depth = static_cast<int>(state->openLengths.size()) + 1;
   if (tag->depth >= kDeepestPlainElement) return false;
   // A tag's own declarations hold for its own names, whatever their order.
@@ -655,6 +655,10 @@ bool EndsInLocalName(std::string_view qualified, std::string_view local) {
 void DecodeXmlAttribute(const XmlAttributeSpan& attribute, std::string* value) {
   TakeAttributeValue(attribute.value - 1, attribute.value, attribute.valueLength, value);
 }
+
+bool XmlTagWanted(const XmlTagInterest& interest, const XmlStartTag& tag) { return Wants(interest, tag); }
+
+bool XmlEndWanted(const XmlTagInterest& interest, int depth) { return WantsEnd(&interest, depth); }
 
 bool FindXmlAttribute(const XmlStartTag& tag, const char* name, std::string* value) {
   const std::string_view wanted(name);

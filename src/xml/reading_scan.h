@@ -59,6 +59,11 @@ struct XmlTagInterest {
   const std::atomic<bool>* stop = nullptr;
 };
 
+/// Whether a reader of this interest is shown the start tag (its depth and
+/// name set), and the end of an element at `depth`.
+bool XmlTagWanted(const XmlTagInterest& interest, const XmlStartTag& tag);
+bool XmlEndWanted(const XmlTagInterest& interest, int depth);
+
 /// What the scan reports to; a start handler returning false ends the scan.
 struct XmlElementHandlers {
   void* context = nullptr;
