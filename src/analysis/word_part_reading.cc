@@ -211,24 +211,28 @@ void FollowHiddenTextPath(PartReading* r, TagName& name) {
   }
 }
 
+// The hidden-text rule's path, element by element from the root.
+struct PathStep {
+  const char* local;
+  size_t length;
+};
+constexpr PathStep kHiddenTextPath[] = {{"document", 8}, {"body", 4}, {"p", 1}, {"r", 1}, {"rPr", 3}, {"vanish", 6}};
+
 // What the handlers can use next: the vocabulary's names, the next step of
 // the hidden-text path, the end of an element on it, and, while a property
 // change waits for its first child, every tag. Any other tag would change
 // nothing of the reading.
 void UpdateInterest(PartReading* r) {
   XmlTagInterest& interest = r->interest;
-  interest.localShapes = kRevisionNameShapes.of;
-  interest.stop = r->stop;
   interest.everything = r->kindPending;
   interest.endsThrough = r->chain;
   interest.pathDepth = 0;
   if (!r->wantHiddenText || r->hiddenText) return;
-  static const char* const kPath[] = {"document", "body", "p", "r", "rPr", "vanish"};
   const int next = r->chain + 1;
   if (next > 6 || (next == 2 && r->bodySeen) || (next == 5 && r->runPropertiesSeen)) return;
   interest.pathDepth = next;
-  interest.pathLocal = kPath[next - 1];
-  interest.pathLocalLength = std::strlen(kPath[next - 1]);
+  interest.pathLocal = kHiddenTextPath[next - 1].local;
+  interest.pathLocalLength = kHiddenTextPath[next - 1].length;
 }
 
 bool OnElementStart(void* context, const XmlStartTag& tag) {
@@ -285,6 +289,8 @@ void OnElementEnd(void* context, int depth) {
 }  // namespace
 
 XmlElementHandlers PartReadingHandlers(PartReading* reading) {
+  reading->interest.localShapes = kRevisionNameShapes.of;
+  reading->interest.stop = reading->stop;
   UpdateInterest(reading);
   return {reading, &OnElementStart, &OnElementEnd, &reading->interest};
 }
