@@ -50,46 +50,18 @@ SCAN_STEP const char* SkipSpace(const char* p, const char* end) {
 
 #if defined(__SSE2__)
 // Sixteen bytes at once where the piece has them (every x86-64 processor
-// has SSE2): a name or a value is then mostly one step, where a byte at a
-// time costs a load, a table lookup and a test per byte.
+// has SSE2): a value's closing quote is then mostly found in one step.
 constexpr std::ptrdiff_t kWideBytes = 16;
 
 SCAN_STEP __m128i LoadWide(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-
-// The bytes of v within [low, high], by one wrapping add and one signed
-// compare (SSE2 compares only signed bytes for order).
-template <char kLow, char kHigh>
-SCAN_STEP __m128i InRange(__m128i v) {
-  constexpr int kShift = 0x80 - static_cast<unsigned char>(kLow);
-  constexpr int kSpan = static_cast<unsigned char>(kHigh) - static_cast<unsigned char>(kLow);
-  const __m128i shifted = _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(kShift)));
-  return _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(-128 + kSpan + 1)));
-}
-
-// Bit i set: byte i of the sixteen cannot continue a name (the class table's
-// kNameChar, in ranges: 0x80 and up, letters, '-' to ':' but '/', '_').
-SCAN_STEP unsigned NotNameBytes(__m128i v) {
-  const __m128i high = _mm_cmplt_epi8(v, _mm_setzero_si128());
-  const __m128i letter = InRange<'a', 'z'>(_mm_or_si128(v, _mm_set1_epi8(0x20)));
-  const __m128i digitsAndMarks = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('/')), InRange<'-', ':'>(v));
-  const __m128i underscore = _mm_cmpeq_epi8(v, _mm_set1_epi8('_'));
-  const __m128i name = _mm_or_si128(_mm_or_si128(high, letter), _mm_or_si128(digitsAndMarks, underscore));
-  return static_cast<unsigned>(_mm_movemask_epi8(name)) ^ 0xFFFFu;
-}
 #endif
 
-// p is at a name start character.
+// p is at a name start character. Four bytes at a time while the piece
+// has them: names are short, and the bound test costs as much as the byte's.
+// (Sixteen at once with SSE2 cost more for the names Word writes, of three
+// to ten bytes: the step's constants and its mask outweigh the table.)
 SCAN_STEP const char* SkipName(const char* p, const char* end) {
   ++p;
-#if defined(__SSE2__)
-  while (end - p >= kWideBytes) {
-    const unsigned stop = NotNameBytes(LoadWide(p));
-    if (stop) return p + __builtin_ctz(stop);
-    p += kWideBytes;
-  }
-#else
-  // Four bytes at a time while the piece has them: names are short, and the
-  // bound test costs as much as the byte's.
   while (end - p >= 4) {
     if (!IsNameChar(p[0])) return p;
     if (!IsNameChar(p[1])) return p + 1;
@@ -97,7 +69,6 @@ SCAN_STEP const char* SkipName(const char* p, const char* end) {
     if (!IsNameChar(p[3])) return p + 3;
     p += 4;
   }
-#endif
   while (p < end && IsNameChar(*p)) ++p;
   return p;
 }

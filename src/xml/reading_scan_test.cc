@@ -214,12 +214,11 @@ TEST(XmlElementScanTest, ReadsAStartTagOfVeryManyAttributes) {
   }
 }
 
-// Names are read many bytes a step (sixteen where the processor has SSE2,
-// else four) and values' closing quotes are looked for sixteen or eight at
-// once: every byte value, at every place of an element's and an
-// attribute's name and of a value, on either side of each step's edge,
-// must end the name or the value or not exactly as tinyxml2 decides, whole
-// or in pieces.
+// Names are read four bytes a step and values' closing quotes are looked
+// for sixteen bytes at once where the processor has SSE2, else eight: every
+// byte value, at every place of an element's and an attribute's name and of
+// a value, on either side of each step's edge, must end the name or the
+// value or not exactly as tinyxml2 decides, whole or in pieces.
 TEST(XmlElementScanTest, TellsNameAndValueBytesAsTinyxml2DoesWhereverTheyStand) {
   constexpr size_t kLength = 40;  // two sixteen-byte steps and part of a third
   for (int byte = 1; byte < 256; ++byte) {
