@@ -207,9 +207,15 @@ SCAN_STEP TagRead ReadStartTag(const char* p, const char* end, XmlScanState* sta
   *declares = false;
   tag->attributes = p;
   for (;;) {
-    p = SkipSpace(p, end);
     if (p >= end) return TagRead::kIncomplete;
-    const char c = *p;
+    char c = *p;
+    if (IsSpace(c)) {
+      // Mostly one blank before an attribute.
+      do {
+        if (++p >= end) return TagRead::kIncomplete;
+        c = *p;
+      } while (IsSpace(c));
+    }
     if (IsNameStart(c)) {
       const char* name = p;
       p = SkipName(p, end);
@@ -256,10 +262,14 @@ SCAN_STEP bool Wants(const XmlTagInterest& interest, const XmlStartTag& tag) {
   if (interest.everything) return true;
   const char* local = tag.name;
   const char* nameEnd = tag.name + tag.nameLength;
-  for (const char* c = tag.name; c < nameEnd; ++c) {
-    if (*c == ':') {
-      local = c + 1;
-      break;
+  if (tag.nameLength > 1 && tag.name[1] == ':') {
+    local = tag.name + 2;  // "w:", the prefix nearly every name of a word part has
+  } else {
+    for (const char* c = tag.name; c < nameEnd; ++c) {
+      if (*c == ':') {
+        local = c + 1;
+        break;
+      }
     }
   }
   const size_t length = static_cast<size_t>(nameEnd - local);
@@ -415,6 +425,10 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
     return last ? XmlScanOutcome::kUndecided : XmlScanOutcome::kAccepted;
   };
 
+  // One record for every start tag of the piece: a reader is shown only
+  // complete ones, and what a tag that is not shown leaves in it is never read.
+  XmlStartTag content;
+
   if (state->place == Place::kStart) {
     p = SkipSpace(p, end);
     // Enough to see a byte order mark and what follows it.
@@ -517,9 +531,12 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
             const size_t length = static_cast<size_t>(q - name);
             if (topLength != length || std::memcmp(top, name, length) != 0) return XmlScanOutcome::kUndecided;
           }
-          q = SkipSpace(q, end);
           if (q >= end) return needMore(lt);
-          if (*q != '>') return XmlScanOutcome::kUndecided;
+          if (*q != '>') {
+            q = SkipSpace(q, end);
+            if (q >= end) return needMore(lt);
+            if (*q != '>') return XmlScanOutcome::kUndecided;
+          }
           const int depth = static_cast<int>(state->openLengths.size());
           state->openNamesUsed -= topLength;
           state->openLengths.pop_back();
@@ -544,10 +561,9 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
           continue;
         }
         if (!IsNameStart(*q)) return XmlScanOutcome::kUndecided;
-        XmlStartTag tag;
         const char* after = nullptr;
         bool declares = false;
-        switch (ReadStartTag(q, end, state, &declares, &tag, &after)) {
+        switch (ReadStartTag(q, end, state, &declares, &content, &after)) {
           case TagRead::kIncomplete:
             return needMore(lt);
           case TagRead::kInvalid:
@@ -556,7 +572,7 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
             break;
         }
         bool ended = false;
-        if (!OpenElement(state, &tag, declares, end, handlers, &ended)) return XmlScanOutcome::kUndecided;
+        if (!OpenElement(state, &content, declares, end, handlers, &ended)) return XmlScanOutcome::kUndecided;
         if (ended) return XmlScanOutcome::kEnded;
         p = after;
         continue;
