@@ -62,12 +62,16 @@ SCAN_STEP __m128i LoadWide(const char* p) { return _mm_loadu_si128(reinterpret_c
 // to ten bytes: the step's constants and its mask outweigh the table.)
 SCAN_STEP const char* SkipName(const char* p, const char* end) {
   ++p;
-  while (end - p >= 4) {
+  while (end - p >= 8) {
     if (!IsNameChar(p[0])) return p;
     if (!IsNameChar(p[1])) return p + 1;
     if (!IsNameChar(p[2])) return p + 2;
     if (!IsNameChar(p[3])) return p + 3;
-    p += 4;
+    if (!IsNameChar(p[4])) return p + 4;
+    if (!IsNameChar(p[5])) return p + 5;
+    if (!IsNameChar(p[6])) return p + 6;
+    if (!IsNameChar(p[7])) return p + 7;
+    p += 8;
   }
   while (p < end && IsNameChar(*p)) ++p;
   return p;
