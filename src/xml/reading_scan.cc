@@ -56,7 +56,7 @@ constexpr std::ptrdiff_t kWideBytes = 16;
 SCAN_STEP __m128i LoadWide(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 #endif
 
-// p is at a name start character. Four bytes at a time while the piece
+// p is at a name start character. Eight bytes at a time while the piece
 // has them: names are short, and the bound test costs as much as the byte's.
 // (Sixteen at once with SSE2 cost more for the names Word writes, of three
 // to ten bytes: the step's constants and its mask outweigh the table.)

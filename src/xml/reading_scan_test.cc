@@ -214,7 +214,7 @@ TEST(XmlElementScanTest, ReadsAStartTagOfVeryManyAttributes) {
   }
 }
 
-// Names are read four bytes a step and values' closing quotes are looked
+// Names are read eight bytes a step and values' closing quotes are looked
 // for sixteen bytes at once where the processor has SSE2, else eight: every
 // byte value, at every place of an element's and an attribute's name and of
 // a value, on either side of each step's edge, must end the name or the
