@@ -2,9 +2,17 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include "platform/platform.h"
+
+namespace {
+
+// Taken only when the log is full, never for a line.
+std::mutex turningOver;
+
+}  // namespace
 
 std::string DebugLogPath() {
   std::string folder = GetLogDirectory();
@@ -54,7 +62,10 @@ void DebugLog(const char* format, ...) {
     if (result == LogAppend::kFull) {
       // The log is always on, so without a cap it would fill the disk of a
       // host that runs for months. One older generation is kept for whoever
-      // is reading the log when it turns over.
+      // is reading the log when it turns over: one thread turns it over,
+      // and one that finds it turned over already only appends.
+      std::lock_guard<std::mutex> hold(turningOver);
+      if (AppendToLog(path, message.data(), message.size(), limit) != LogAppend::kFull) return;
       ReplaceFileWith(path, path + ".old");
       AppendToLog(path, message.data(), message.size(), limit);
     }
