@@ -91,17 +91,24 @@ void AppendKindName(const XmlStartTag& tag, std::string* kind) {
   }
 }
 
-void ResolvePendingKind(PartReading* r, const XmlStartTag* child) {
-  std::string kind = std::move(r->pendingKind);
-  kind += ':';
-  if (child) {
-    AppendKindName(*child, &kind);
-  } else {
-    kind += "noChild";
-  }
-  AddFormattingKind(std::move(kind), &r->revisions.statistics);
-  r->kindPending = false;
+// Counts the kind spelled in r->pendingKind, which keeps its room from kind
+// to kind: a part repeats its few kinds thousands of times, and a kind such
+// as "w:rPrChange:w:rPr" is too long for a string's own room.
+void CountPendingKind(PartReading* r) {
+  std::set<std::string>& kinds = r->revisions.statistics.formattingKinds;
+  if (kinds.find(r->pendingKind) == kinds.end()) AddFormattingKind(r->pendingKind, &r->revisions.statistics);
   r->pendingKind.clear();
+}
+
+void ResolvePendingKind(PartReading* r, const XmlStartTag* child) {
+  r->pendingKind += ':';
+  if (child) {
+    AppendKindName(*child, &r->pendingKind);
+  } else {
+    r->pendingKind += "noChild";
+  }
+  CountPendingKind(r);
+  r->kindPending = false;
 }
 
 // A tag's name split once, its prefix resolved only when asked and then once.
@@ -263,13 +270,12 @@ bool OnElementStart(void* context, const XmlStartTag& tag) {
     } else if (roles & kMove) {
       ++data.statistics.moves;
     } else if (roles & kFormatting) {
-      std::string kind;
-      AppendKindName(tag, &kind);
+      AppendKindName(tag, &r->pendingKind);
       if (tag.selfClosing) {
-        AddFormattingKind(kind + ":noChild", &data.statistics);
+        r->pendingKind += ":noChild";
+        CountPendingKind(r);
       } else {
         r->kindPending = true;
-        r->pendingKind = std::move(kind);
       }
     }
     if (roles & kAuthorRead) ReadTagAuthors(tag, r);
