@@ -232,8 +232,12 @@ std::string ThreadsName(const FileSet& set, int threads) {
   return "cold-threads/" + set.name + "/" + std::to_string(threads);
 }
 
-// All 34 fields of every file, the files dealt out to `threads` host threads
-// in turn (file i to thread i mod threads), cache empty at the start.
+// All 34 fields of every file by `threads` host threads, each taking the
+// next file not yet taken, as a host's workers take the next file of a
+// folder; cache empty at the start. (Dealt out in turn, file i to thread
+// i mod threads, the producers' set gave one of two threads all its large
+// settings parts: twice the other's work, so that two threads could not
+// have been more than 1.53x one whatever the code.)
 void RegisterHostThreads(const FileSet& set) {
   const FileSet* s = &set;
   for (int threads : kHostThreadCounts) {
@@ -243,10 +247,11 @@ void RegisterHostThreads(const FileSet& set) {
                                                state.PauseTiming();
                                                ForgetCachedFile();
                                                state.ResumeTiming();
+                                               std::atomic<size_t> next{0};
                                                std::vector<std::thread> workers;
                                                for (int t = 0; t < threads; ++t) {
-                                                 workers.emplace_back([s, t, threads] {
-                                                   for (size_t i = t; i < s->hostPaths.size(); i += threads)
+                                                 workers.emplace_back([s, &next] {
+                                                   for (size_t i = next++; i < s->hostPaths.size(); i = next++)
                                                      ReadAllFields(s->hostPaths[i]);
                                                  });
                                                }

@@ -168,9 +168,16 @@ struct BothReadings {
   XmlElementHandlers second;
 };
 
+// The second reading is shown only what it wants: a settings part of some
+// producers is tens of thousands of w:rsid elements, which the first
+// reading must see and the walk's has no use for.
 bool BothStart(void* context, const XmlStartTag& tag) {
   const BothReadings& both = *static_cast<const BothReadings*>(context);
   const bool first = both.first.start(both.first.context, tag);
+  const XmlTagInterest* interest = both.second.interest;
+  if (interest && !XmlTagWanted(*interest, tag)) {
+    return first && !(interest->stop && interest->stop->load(std::memory_order_relaxed));
+  }
   const bool second = both.second.start(both.second.context, tag);
   return first && second;
 }
@@ -178,7 +185,7 @@ bool BothStart(void* context, const XmlStartTag& tag) {
 void BothEnd(void* context, int depth) {
   const BothReadings& both = *static_cast<const BothReadings*>(context);
   both.first.end(both.first.context, depth);
-  both.second.end(both.second.context, depth);
+  if (!both.second.interest || XmlEndWanted(*both.second.interest, depth)) both.second.end(both.second.context, depth);
 }
 
 // Scans the text for `handlers` and, when `walk` is set, for the word-part

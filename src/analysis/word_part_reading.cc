@@ -91,17 +91,24 @@ void AppendKindName(const XmlStartTag& tag, std::string* kind) {
   }
 }
 
-void ResolvePendingKind(PartReading* r, const XmlStartTag* child) {
-  std::string kind = std::move(r->pendingKind);
-  kind += ':';
-  if (child) {
-    AppendKindName(*child, &kind);
-  } else {
-    kind += "noChild";
-  }
-  AddFormattingKind(std::move(kind), &r->revisions.statistics);
-  r->kindPending = false;
+// Counts the kind spelled in r->pendingKind, which keeps its room from kind
+// to kind: a part repeats its few kinds thousands of times, and a kind such
+// as "w:rPrChange:w:rPr" is too long for a string's own room.
+void CountPendingKind(PartReading* r) {
+  std::set<std::string>& kinds = r->revisions.statistics.formattingKinds;
+  if (kinds.find(r->pendingKind) == kinds.end()) AddFormattingKind(r->pendingKind, &r->revisions.statistics);
   r->pendingKind.clear();
+}
+
+void ResolvePendingKind(PartReading* r, const XmlStartTag* child) {
+  r->pendingKind += ':';
+  if (child) {
+    AppendKindName(*child, &r->pendingKind);
+  } else {
+    r->pendingKind += "noChild";
+  }
+  CountPendingKind(r);
+  r->kindPending = false;
 }
 
 // A tag's name split once, its prefix resolved only when asked and then once.
@@ -211,6 +218,30 @@ void FollowHiddenTextPath(PartReading* r, TagName& name) {
   }
 }
 
+// The hidden-text rule's path, element by element from the root.
+struct PathStep {
+  const char* local;
+  size_t length;
+};
+constexpr PathStep kHiddenTextPath[] = {{"document", 8}, {"body", 4}, {"p", 1}, {"r", 1}, {"rPr", 3}, {"vanish", 6}};
+
+// What the handlers can use next: the vocabulary's names, the next step of
+// the hidden-text path, the end of an element on it, and, while a property
+// change waits for its first child, every tag. Any other tag would change
+// nothing of the reading.
+void UpdateInterest(PartReading* r) {
+  XmlTagInterest& interest = r->interest;
+  interest.everything = r->kindPending;
+  interest.endsThrough = r->chain;
+  interest.pathDepth = 0;
+  if (!r->wantHiddenText || r->hiddenText) return;
+  const int next = r->chain + 1;
+  if (next > 6 || (next == 2 && r->bodySeen) || (next == 5 && r->runPropertiesSeen)) return;
+  interest.pathDepth = next;
+  interest.pathLocal = kHiddenTextPath[next - 1].local;
+  interest.pathLocalLength = kHiddenTextPath[next - 1].length;
+}
+
 bool OnElementStart(void* context, const XmlStartTag& tag) {
   PartReading* r = static_cast<PartReading*>(context);
   if (r->stop && r->stop->load(std::memory_order_relaxed)) return false;
@@ -239,18 +270,18 @@ bool OnElementStart(void* context, const XmlStartTag& tag) {
     } else if (roles & kMove) {
       ++data.statistics.moves;
     } else if (roles & kFormatting) {
-      std::string kind;
-      AppendKindName(tag, &kind);
+      AppendKindName(tag, &r->pendingKind);
       if (tag.selfClosing) {
-        AddFormattingKind(kind + ":noChild", &data.statistics);
+        r->pendingKind += ":noChild";
+        CountPendingKind(r);
       } else {
         r->kindPending = true;
-        r->pendingKind = std::move(kind);
       }
     }
     if (roles & kAuthorRead) ReadTagAuthors(tag, r);
   }
   if (r->wantHiddenText) FollowHiddenTextPath(r, name);
+  UpdateInterest(r);
   return true;
 }
 
@@ -258,11 +289,17 @@ void OnElementEnd(void* context, int depth) {
   PartReading* r = static_cast<PartReading*>(context);
   if (r->kindPending) ResolvePendingKind(r, nullptr);
   if (depth == r->chain) r->chain = depth - 1;
+  UpdateInterest(r);
 }
 
 }  // namespace
 
-XmlElementHandlers PartReadingHandlers(PartReading* reading) { return {reading, &OnElementStart, &OnElementEnd}; }
+XmlElementHandlers PartReadingHandlers(PartReading* reading) {
+  reading->interest.localShapes = kRevisionNameShapes.of;
+  reading->interest.stop = reading->stop;
+  UpdateInterest(reading);
+  return {reading, &OnElementStart, &OnElementEnd, &reading->interest};
+}
 
 PartOutcome ReadWordPart(const std::string& text, PartReading* reading) {
   const XmlElementHandlers handlers = PartReadingHandlers(reading);

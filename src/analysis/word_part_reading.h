@@ -33,6 +33,9 @@ struct PartReading {
   static constexpr size_t kRecentAuthors = 8;
   std::string recentAuthors[kRecentAuthors];
   size_t recentAuthorCount = 0;  // of them filled, the oldest replaced first
+  /// The tags the handlers can do anything with now, kept up to date by them
+  /// (the scan shows them no other).
+  XmlTagInterest interest;
 };
 
 enum class PartOutcome { kRead, kNotParsed, kStopped };

@@ -7,25 +7,23 @@
 
 #include "platform/platform.h"
 
+namespace {
+
+// Taken only when the log is full, never for a line.
+std::mutex turningOver;
+
+}  // namespace
+
 std::string DebugLogPath() {
   std::string folder = GetLogDirectory();
   if (folder.empty()) return std::string();
   return folder + "wdx_debug.log";
 }
 
-namespace {
-
-// The writers of this process take turns: the file's own lock keeps other
-// processes' lines apart, but two threads of one process meeting there would
-// drop each other's messages.
-std::mutex writers;
-
-}  // namespace
-
 void DebugLog(const char* format, ...) {
   if (format == nullptr) return;
   try {
-    // Formatted before the turn is taken: the turn costs only the write.
+    // Formatted into a buffer first, so that the message goes out in one write.
     va_list args;
     va_start(args, format);
     va_list again;
@@ -47,14 +45,11 @@ void DebugLog(const char* format, ...) {
     }
     va_end(again);
 
-    // The path too is found before the turn: the turn holds only the file's
-    // own steps, which two writers of this process must not interleave.
+    // The platform keeps the lines of this process's threads whole and
+    // apart; a writer of another process that meets the file busy drops its
+    // message instead of interleaving with another line.
     std::string path = DebugLogPath();
     if (path.empty()) return;
-    std::lock_guard<std::mutex> turn(writers);
-    // Opened without sharing for this one message: a writer of another
-    // process that meets the file busy drops its message instead of
-    // interleaving with another line.
     const uint64_t limit = static_cast<uint64_t>(kDebugLogLimit);
     LogAppend result = AppendToLog(path, message.data(), message.size(), limit);
     if (result == LogAppend::kFailed) {
@@ -67,7 +62,10 @@ void DebugLog(const char* format, ...) {
     if (result == LogAppend::kFull) {
       // The log is always on, so without a cap it would fill the disk of a
       // host that runs for months. One older generation is kept for whoever
-      // is reading the log when it turns over.
+      // is reading the log when it turns over: one thread turns it over,
+      // and one that finds it turned over already only appends.
+      std::lock_guard<std::mutex> hold(turningOver);
+      if (AppendToLog(path, message.data(), message.size(), limit) != LogAppend::kFull) return;
       ReplaceFileWith(path, path + ".old");
       AppendToLog(path, message.data(), message.size(), limit);
     }

@@ -118,6 +118,24 @@ TEST_F(DebugLogTest, MovesAFullLogAsideReplacingTheOlderGeneration) {
   EXPECT_EQ(status.size, static_cast<uint64_t>(kDebugLogLimit + 1));
 }
 
+// Threads that find the log full at once turn it over once: the older
+// generation is the full log, and the new one holds every thread's line.
+TEST_F(DebugLogTest, ThreadsMeetingAFullLogTurnItOverOnce) {
+  const std::string path = DebugLogPath();
+  WriteLogOfSize(path, kDebugLogLimit + 1);
+  constexpr int kThreads = 4;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) threads.emplace_back([t] { DebugLog("thread %d\n", t); });
+  for (std::thread& thread : threads) thread.join();
+
+  std::vector<std::string> lines = ReadLogLines();
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"thread 0", "thread 1", "thread 2", "thread 3"}));
+  FileStatus status;
+  ASSERT_TRUE(GetFileStatus(path + ".old", &status));
+  EXPECT_EQ(status.size, static_cast<uint64_t>(kDebugLogLimit + 1));
+}
+
 #if defined(_WIN32)
 const char kEndLine[] = "end\r\n";
 #else

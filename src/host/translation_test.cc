@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/language.h"
 #include "platform/platform.h"
 #include "support/docx_fixture.h"
 #include "support/host_test_support.h"
@@ -118,6 +119,41 @@ TEST_F(TranslationTest, EnglishMayBeRewordedThroughEitherEnglishSection) {
   EXPECT_EQ(TranslatePluginText("Comments"), "Review comments");
   EXPECT_EQ(TranslationLines(),
             Strings{"TranslatePluginText: lang='eng' candidate='enu' key='Comments' -> 'Review comments'"});
+}
+
+// What the file gave is kept between translations, but every translation
+// still shows the file and the language as they are now: an edit of the
+// file (even one that keeps its size), its removal, its return and another
+// host language each show in the very next value, with its log line.
+TEST_F(TranslationTest, FollowsTheLanguageFileAndTheHostLanguageAsTheyChange) {
+  UseHostLanguage("DEU");
+  struct Step {
+    const char* file;      // the language file now; null: none
+    const char* language;  // the host's language now
+    const char* expected;
+  };
+  const Step steps[] = {
+      {"[deu]\nNo protection=Kein Schutz\n[fra]\nNo protection=Aucune protection\n", "DEU", "Kein Schutz"},
+      {nullptr, "DEU", "Kein Schutz"},  // unchanged: the same value again
+      {"[deu]\nNo protection=Kein Schutx\n[fra]\nNo protection=Aucune protection\n", "DEU", "Kein Schutx"},
+      {"[deu]\nNo protection=Kein Schutx\n[fra]\nNo protection=Aucune protection\n", "FRA", "Aucune protection"},
+      {"", "FRA", "No protection"},  // the file removed
+      {"[fra]\nNo protection=Sans protection\n", "FRA", "Sans protection"},
+  };
+  Strings expectedLines;
+  for (const Step& step : steps) {
+    if (step.file && *step.file) WriteLngFile(step.file);
+    if (step.file && !*step.file) RemoveFile(lngPath);
+    UseHostLanguage(step.language);
+    const std::string lang = NormalizeLanguageCode(step.language);
+    EXPECT_EQ(TranslatePluginText("No protection"), step.expected)
+        << lang << ", file " << (step.file ? step.file : "kept");
+    expectedLines.push_back(std::string(step.expected) == "No protection"
+                                ? "TranslatePluginText: lang='" + lang + "' key='No protection' -> fallback"
+                                : "TranslatePluginText: lang='" + lang + "' candidate='" + lang +
+                                      "' key='No protection' -> '" + step.expected + "'");
+  }
+  EXPECT_EQ(TranslationLines(), expectedLines);
 }
 
 TEST_F(TranslationTest, AnEmptyKeyIsReturnedWithoutAnyWork) {

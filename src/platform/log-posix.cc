@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -85,27 +86,70 @@ FILE* OpenLogForAppending(const std::string& path) {
   return file;
 }
 
-LogAppend AppendToLog(const std::string& path, const char* data, size_t size, uint64_t limit) {
-  // The same open as OpenLogForAppending, without a stdio stream: a line
-  // costs the open, its fstat, the lock, one write and the close.
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-  if (fd < 0) return LogAppend::kFailed;
-  struct stat st;
-  LogAppend result = LogAppend::kFailed;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    result = LogAppend::kFailed;
-  } else if (static_cast<uint64_t>(st.st_size) > limit) {
-    result = LogAppend::kFull;
-  } else if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-    size_t done = 0;
-    while (done < size) {
-      ssize_t n = write(fd, data + done, size - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    result = done == size ? LogAppend::kWritten : LogAppend::kFailed;
+namespace {
+
+// The log file as this process holds it open between lines, so that a line
+// costs its write and a lock of the file, not an open, a status and a close;
+// host threads share it. flock belongs to the open file, so two threads of
+// this process holding it at once do not turn each other away, and a write
+// to a file opened for appending lands whole at its end, so their lines do
+// not interleave; a writer of another process still finds the file busy.
+struct HeldLog {
+  std::string path;
+  int fd = -1;
+  dev_t device = 0;
+  ino_t inode = 0;
+  ~HeldLog() {
+    if (fd >= 0) close(fd);
   }
-  close(fd);  // releases the lock
-  return result;
+};
+
+std::mutex heldLock;  // held only to swap or copy the pointer
+std::shared_ptr<HeldLog> held;
+
+std::shared_ptr<HeldLog> OpenHeldLog(const std::string& path, struct stat* st) {
+  // A FIFO at the log's path would hold every call of the host until some
+  // reader turns up: the open does not block and anything but a regular
+  // file is refused (the message is dropped).
+  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  auto log = std::make_shared<HeldLog>();
+  log->fd = fd;
+  if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) return nullptr;
+  log->path = path;
+  log->device = st->st_dev;
+  log->inode = st->st_ino;
+  return log;
+}
+
+}  // namespace
+
+LogAppend AppendToLog(const std::string& path, const char* data, size_t size, uint64_t limit) {
+  std::shared_ptr<HeldLog> log;
+  {
+    std::lock_guard<std::mutex> hold(heldLock);
+    log = held;
+  }
+  // The path must still name the file held: a log removed, moved aside
+  // when full (by this process or another) or replaced is opened anew.
+  struct stat st;
+  const bool same =
+      log && log->path == path && lstat(path.c_str(), &st) == 0 && st.st_dev == log->device && st.st_ino == log->inode;
+  if (!same) {
+    log = OpenHeldLog(path, &st);
+    std::lock_guard<std::mutex> hold(heldLock);
+    held = log;
+    if (!log) return LogAppend::kFailed;
+  }
+  if (static_cast<uint64_t>(st.st_size) > limit) return LogAppend::kFull;
+  if (flock(log->fd, LOCK_EX | LOCK_NB) != 0) return LogAppend::kFailed;
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = write(log->fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  flock(log->fd, LOCK_UN);
+  return done == size ? LogAppend::kWritten : LogAppend::kFailed;
 }

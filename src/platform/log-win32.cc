@@ -2,6 +2,7 @@
 #include <io.h>
 
 #include <cstdio>
+#include <mutex>
 
 #include "platform/platform.h"
 #include "platform/wide_path-win32.h"
@@ -37,7 +38,17 @@ FILE* OpenLogForAppending(const std::string& path) {
   return file;
 }
 
+namespace {
+
+// The writers of this process take turns: the file is opened without
+// sharing for each message, and two threads of one process meeting there
+// would drop each other's messages.
+std::mutex writers;
+
+}  // namespace
+
 LogAppend AppendToLog(const std::string& path, const char* data, size_t size, uint64_t limit) {
+  std::lock_guard<std::mutex> turn(writers);
   FileStatus status;
   if (GetFileStatus(path, &status) && status.isRegular && status.size > limit) return LogAppend::kFull;
   // Text mode turns each LF into CR LF, as the log has always been written.

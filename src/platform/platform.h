@@ -209,10 +209,11 @@ std::string GetLogDirectory();
 
 enum class LogAppend { kWritten, kFull, kFailed };
 
-/// Appends one message to the log at path in a single write, opened and
-/// locked as OpenLogForAppending opens it (another writer holding the file
-/// makes it fail). kFull, with nothing written, when the file is already
-/// larger than `limit` bytes.
+/// Appends one message to the log at path in a single write, with the file
+/// held as OpenLogForAppending holds it (another writer holding the file
+/// makes it fail). Threads of this process may append at once; POSIX keeps
+/// the file open from line to line while the path names it. kFull, with
+/// nothing written, when the file is already larger than `limit` bytes.
 LogAppend AppendToLog(const std::string& path, const char* data, size_t size, uint64_t limit);
 
 /// Makes the next GetLogDirectory make sure of the folder again (after the

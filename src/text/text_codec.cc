@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
@@ -152,7 +156,15 @@ void Utf8FormCheck::Add(const char* data, size_t size) {
         broken = true;
       }
     } else {
-      // Parts are mostly ASCII: eight bytes at a time while none has its top bit.
+      // Parts are mostly ASCII: many bytes at a time while none has its top
+      // bit (sixteen where the processor has SSE2, else eight).
+#if defined(__SSE2__)
+      while (size - i > 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 1));
+        if (_mm_movemask_epi8(block) != 0) break;
+        i += 16;
+      }
+#endif
       while (size - i > 8) {
         uint64_t block;
         std::memcpy(&block, data + i + 1, sizeof block);

@@ -146,6 +146,21 @@ TEST(TextCodec, Utf8FormTellsUtf8FromALegacyCodePage) {
       EXPECT_EQ(check.HasUtf8Form(), form) << "bytes of size " << bytes.size() << " in pieces of " << piece;
     }
   }
+  // Runs of ASCII are passed over many bytes a step: a byte with its top
+  // bit at any place of a long run, on either side of a step's edge, is
+  // still looked at.
+  for (size_t at = 0; at < 40; ++at) {
+    for (const std::string& mark : {std::string("\xE9"), std::string("\xC3\xA9")}) {
+      std::string bytes(40, 'a');
+      bytes.replace(at, 1, mark);
+      const bool form = mark.size() == 2;
+      EXPECT_EQ(HasUtf8Form(bytes), form) << "mark at " << at;
+      Utf8FormCheck check;
+      check.Add(bytes.data(), 7);
+      check.Add(bytes.data() + 7, bytes.size() - 7);
+      EXPECT_EQ(check.HasUtf8Form(), form) << "mark at " << at << ", in two pieces";
+    }
+  }
 }
 
 }  // namespace

@@ -12,6 +12,10 @@
 #include "text/ascii.h"
 #include "xml/xml_characters.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The rules below follow what tinyxml2 9 does when it parses: names start
 // with a letter, ':', '_' or any byte from 0x80 up; white space is the six
 // ASCII space characters (both in xml_characters.h, which the editors' tokens
@@ -44,16 +48,30 @@ SCAN_STEP const char* SkipSpace(const char* p, const char* end) {
   return p;
 }
 
-// p is at a name start character. Four bytes at a time while the piece
+#if defined(__SSE2__)
+// Sixteen bytes at once where the piece has them (every x86-64 processor
+// has SSE2): a value's closing quote is then mostly found in one step.
+constexpr std::ptrdiff_t kWideBytes = 16;
+
+SCAN_STEP __m128i LoadWide(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+#endif
+
+// p is at a name start character. Eight bytes at a time while the piece
 // has them: names are short, and the bound test costs as much as the byte's.
+// (Sixteen at once with SSE2 cost more for the names Word writes, of three
+// to ten bytes: the step's constants and its mask outweigh the table.)
 SCAN_STEP const char* SkipName(const char* p, const char* end) {
   ++p;
-  while (end - p >= 4) {
+  while (end - p >= 8) {
     if (!IsNameChar(p[0])) return p;
     if (!IsNameChar(p[1])) return p + 1;
     if (!IsNameChar(p[2])) return p + 2;
     if (!IsNameChar(p[3])) return p + 3;
-    p += 4;
+    if (!IsNameChar(p[4])) return p + 4;
+    if (!IsNameChar(p[5])) return p + 5;
+    if (!IsNameChar(p[6])) return p + 6;
+    if (!IsNameChar(p[7])) return p + 7;
+    p += 8;
   }
   while (p < end && IsNameChar(*p)) ++p;
   return p;
@@ -111,6 +129,14 @@ enum class TagRead { kComplete, kIncomplete, kInvalid };
 // The closing quote of a value from p on, or null: eight bytes at a time,
 // since values are mostly too short for a call of memchr to pay.
 SCAN_STEP const char* FindQuote(const char* p, const char* end, char quote) {
+#if defined(__SSE2__)
+  const __m128i quotes = _mm_set1_epi8(quote);
+  while (end - p >= kWideBytes) {
+    const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(LoadWide(p), quotes)));
+    if (found) return p + __builtin_ctz(found);
+    p += kWideBytes;
+  }
+#endif
   const auto byte = static_cast<unsigned char>(quote);
   while (end - p >= 8) {
     const uint64_t found = BytesEqual(LoadWord(p), byte);
@@ -185,9 +211,15 @@ SCAN_STEP TagRead ReadStartTag(const char* p, const char* end, XmlScanState* sta
   *declares = false;
   tag->attributes = p;
   for (;;) {
-    p = SkipSpace(p, end);
     if (p >= end) return TagRead::kIncomplete;
-    const char c = *p;
+    char c = *p;
+    if (IsSpace(c)) {
+      // Mostly one blank before an attribute.
+      do {
+        if (++p >= end) return TagRead::kIncomplete;
+        c = *p;
+      } while (IsSpace(c));
+    }
     if (IsNameStart(c)) {
       const char* name = p;
       p = SkipName(p, end);
@@ -229,10 +261,44 @@ SCAN_STEP TagRead ReadStartTag(const char* p, const char* end, XmlScanState* sta
   }
 }
 
-// Reports a start tag and opens its element (or closes it at once).
-// False when the element is too deep for the plain form.
-bool OpenElement(XmlScanState* state, XmlStartTag* tag, bool declares, const char* end,
-                 const XmlElementHandlers& handlers, bool* ended) {
+// Whether a reader with this interest wants to see the start tag.
+SCAN_STEP bool Wants(const XmlTagInterest& interest, const XmlStartTag& tag) {
+  if (interest.everything) return true;
+  const char* local = tag.name;
+  const char* nameEnd = tag.name + tag.nameLength;
+  if (tag.nameLength > 1 && tag.name[1] == ':') {
+    local = tag.name + 2;  // "w:", the prefix nearly every name of a word part has
+  } else {
+    for (const char* c = tag.name; c < nameEnd; ++c) {
+      if (*c == ':') {
+        local = c + 1;
+        break;
+      }
+    }
+  }
+  const size_t length = static_cast<size_t>(nameEnd - local);
+  if (length == 0) return false;  // "w:": no local name any reader looks for
+  if (tag.depth == interest.pathDepth && length == interest.pathLocalLength &&
+      SameBytes(local, interest.pathLocal, length)) {
+    return true;
+  }
+  const auto first = static_cast<unsigned char>(local[0]);
+  return interest.localShapes && length < 32 && first < 128 && ((interest.localShapes[first] >> length) & 1u) != 0;
+}
+
+SCAN_STEP bool WantsEnd(const XmlTagInterest* interest, int depth) {
+  return !interest || interest->everything || depth <= interest->endsThrough;
+}
+
+// Ends the scope of an element's declarations; most elements declare none.
+SCAN_STEP void EndScope(XmlNamespaceScopes* scopes, int depth) {
+  if (!scopes->bindings.empty() && scopes->bindings.back().depth >= depth) EndXmlNamespaceScope(scopes, depth);
+}
+
+// Reports a start tag, when it is wanted, and opens its element (or closes
+// it at once). False when the element is too deep for the plain form.
+SCAN_STEP bool OpenElement(XmlScanState* state, XmlStartTag* tag, bool declares, const char* end,
+                           const XmlElementHandlers& handlers, bool* ended) {
   tag->depth = static_cast<int>(state->openLengths.size()) + 1;
   if (tag->depth >= kDeepestPlainElement) return false;
   // A tag's own declarations hold for its own names, whatever their order.
@@ -243,16 +309,23 @@ bool OpenElement(XmlScanState* state, XmlStartTag* tag, bool declares, const cha
       DeclareXmlNamespace(&state->scopes, name, std::string_view(attribute.value, attribute.valueLength), tag->depth);
     }
   }
-  tag->scopes = &state->scopes;
-  tag->attributeList = state->attributes.data();
-  tag->attributeCount = state->attributes.size();
-  if (!handlers.start(handlers.context, *tag)) {
+  const XmlTagInterest* interest = handlers.interest;
+  if (!interest || Wants(*interest, *tag)) {
+    tag->scopes = &state->scopes;
+    tag->attributeList = state->attributes.data();
+    tag->attributeCount = state->attributes.size();
+    if (!handlers.start(handlers.context, *tag)) {
+      *ended = true;
+      return true;
+    }
+  } else if (interest->stop && interest->stop->load(std::memory_order_relaxed)) {
     *ended = true;
     return true;
   }
   if (tag->selfClosing) {
-    handlers.end(handlers.context, tag->depth);
-    EndXmlNamespaceScope(&state->scopes, tag->depth);
+    // Read again: the start handler may have changed what it wants.
+    if (WantsEnd(handlers.interest, tag->depth)) handlers.end(handlers.context, tag->depth);
+    EndScope(&state->scopes, tag->depth);
   } else {
     // Copied into room kept from tag to tag, a word at once where the
     // piece has the bytes: names are a few bytes, and a string's append
@@ -356,6 +429,10 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
     return last ? XmlScanOutcome::kUndecided : XmlScanOutcome::kAccepted;
   };
 
+  // One record for every start tag of the piece: a reader is shown only
+  // complete ones, and what a tag that is not shown leaves in it is never read.
+  XmlStartTag content;
+
   if (state->place == Place::kStart) {
     p = SkipSpace(p, end);
     // Enough to see a byte order mark and what follows it.
@@ -458,14 +535,17 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
             const size_t length = static_cast<size_t>(q - name);
             if (topLength != length || std::memcmp(top, name, length) != 0) return XmlScanOutcome::kUndecided;
           }
-          q = SkipSpace(q, end);
           if (q >= end) return needMore(lt);
-          if (*q != '>') return XmlScanOutcome::kUndecided;
+          if (*q != '>') {
+            q = SkipSpace(q, end);
+            if (q >= end) return needMore(lt);
+            if (*q != '>') return XmlScanOutcome::kUndecided;
+          }
           const int depth = static_cast<int>(state->openLengths.size());
           state->openNamesUsed -= topLength;
           state->openLengths.pop_back();
-          handlers.end(handlers.context, depth);
-          EndXmlNamespaceScope(&state->scopes, depth);
+          if (WantsEnd(handlers.interest, depth)) handlers.end(handlers.context, depth);
+          EndScope(&state->scopes, depth);
           if (state->openLengths.empty()) state->place = Place::kDocument;
           p = q + 1;
           continue;
@@ -485,10 +565,9 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
           continue;
         }
         if (!IsNameStart(*q)) return XmlScanOutcome::kUndecided;
-        XmlStartTag tag;
         const char* after = nullptr;
         bool declares = false;
-        switch (ReadStartTag(q, end, state, &declares, &tag, &after)) {
+        switch (ReadStartTag(q, end, state, &declares, &content, &after)) {
           case TagRead::kIncomplete:
             return needMore(lt);
           case TagRead::kInvalid:
@@ -497,7 +576,7 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
             break;
         }
         bool ended = false;
-        if (!OpenElement(state, &tag, declares, end, handlers, &ended)) return XmlScanOutcome::kUndecided;
+        if (!OpenElement(state, &content, declares, end, handlers, &ended)) return XmlScanOutcome::kUndecided;
         if (ended) return XmlScanOutcome::kEnded;
         p = after;
         continue;
@@ -567,6 +646,10 @@ bool EndsInLocalName(std::string_view qualified, std::string_view local) {
 void DecodeXmlAttribute(const XmlAttributeSpan& attribute, std::string* value) {
   TakeAttributeValue(attribute.value - 1, attribute.value, attribute.valueLength, value);
 }
+
+bool XmlTagWanted(const XmlTagInterest& interest, const XmlStartTag& tag) { return Wants(interest, tag); }
+
+bool XmlEndWanted(const XmlTagInterest& interest, int depth) { return WantsEnd(&interest, depth); }
 
 bool FindXmlAttribute(const XmlStartTag& tag, const char* name, std::string* value) {
   const std::string_view wanted(name);

@@ -5,7 +5,9 @@
 // the part with tinyxml2 instead.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,11 +38,39 @@ struct XmlStartTag {
   const XmlNamespaceScopes* scopes = nullptr;
 };
 
+/// Which tags a reader wants to be shown, so that the scan calls it only for
+/// those: a word part has tens of thousands of elements, and a reader wants
+/// a few kinds of them. The reader may change it in any of its calls; the
+/// scan reads it afresh for every tag.
+struct XmlTagInterest {
+  /// Every start and end tag is shown (the rest below is then not looked at).
+  bool everything = false;
+  /// Bit n of localShapes[b] set: a start tag whose local name (after the
+  /// first colon) is n bytes long, n < 32, and begins with the byte b < 128.
+  const uint32_t* localShapes = nullptr;
+  /// A start tag at this depth whose local name is this one; depth 0: none.
+  int pathDepth = 0;
+  const char* pathLocal = nullptr;
+  size_t pathLocalLength = 0;
+  /// The end of an element at this depth or nearer the root.
+  int endsThrough = 0;
+  /// Tested before each start tag that is not shown: set, it ends the scan
+  /// as a start handler returning false does. May be null.
+  const std::atomic<bool>* stop = nullptr;
+};
+
+/// Whether a reader of this interest is shown the start tag (its depth and
+/// name set), and the end of an element at `depth`.
+bool XmlTagWanted(const XmlTagInterest& interest, const XmlStartTag& tag);
+bool XmlEndWanted(const XmlTagInterest& interest, int depth);
+
 /// What the scan reports to; a start handler returning false ends the scan.
 struct XmlElementHandlers {
   void* context = nullptr;
   bool (*start)(void* context, const XmlStartTag& tag) = nullptr;
   void (*end)(void* context, int depth) = nullptr;
+  /// Null: every tag is shown.
+  const XmlTagInterest* interest = nullptr;
 };
 
 enum class XmlScanOutcome {

@@ -4,6 +4,8 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -212,23 +214,29 @@ TEST(XmlElementScanTest, ReadsAStartTagOfVeryManyAttributes) {
   }
 }
 
-// Names are read several bytes a step: every byte value, at every place of
-// an element's and an attribute's name, on either side of a word's edge, must
-// end the name or not exactly as tinyxml2 decides, whole or in pieces.
-TEST(XmlElementScanTest, TellsNameBytesAsTinyxml2DoesWhereverTheyStand) {
+// Names are read eight bytes a step and values' closing quotes are looked
+// for sixteen bytes at once where the processor has SSE2, else eight: every
+// byte value, at every place of an element's and an attribute's name and of
+// a value, on either side of each step's edge, must end the name or the
+// value or not exactly as tinyxml2 decides, whole or in pieces.
+TEST(XmlElementScanTest, TellsNameAndValueBytesAsTinyxml2DoesWhereverTheyStand) {
+  constexpr size_t kLength = 40;  // two sixteen-byte steps and part of a third
   for (int byte = 1; byte < 256; ++byte) {
-    for (size_t at = 1; at < 12; ++at) {
-      std::string name(12, 'n');
+    for (size_t at = 1; at < kLength; ++at) {
+      std::string name(kLength, 'n');
       name[at] = static_cast<char>(byte);
+      std::string value(kLength, 'v');
+      value[at] = static_cast<char>(byte);
       const std::string texts[] = {"<" + name + "/>", "<a " + name + "=\"v\" b='w'/>",
-                                   "<r><" + name + "></" + name + "></r>"};
+                                   "<r><" + name + "></" + name + "></r>",
+                                   "<a a=\"" + value + "\" b='" + value + "'/>"};
       for (const std::string& text : texts) {
         const ScanResult whole = Scan(text);
         ExpectAgreement(text);
-        if (IsXmlNameChar(static_cast<char>(byte))) {
+        if (IsXmlNameChar(static_cast<char>(byte)) && text.find(value) == std::string::npos) {
           EXPECT_EQ(whole.outcome, XmlScanOutcome::kAccepted) << "byte " << byte << " at " << at << ": " << text;
         }
-        for (size_t piece : {1u, 5u, 9u}) {
+        for (size_t piece : {1u, 5u, 9u, 17u, 23u}) {
           const ScanResult pieces = ScanInPieces(text, piece);
           EXPECT_EQ(pieces.outcome, whole.outcome) << "piece " << piece << ": " << text;
           EXPECT_EQ(pieces.signature, whole.signature) << "piece " << piece << ": " << text;
@@ -237,6 +245,73 @@ TEST(XmlElementScanTest, TellsNameBytesAsTinyxml2DoesWhereverTheyStand) {
       }
     }
   }
+}
+
+// A reader that names what it wants is shown those start tags and ends, and
+// no other: the same tags, in the same order, as a reader shown everything
+// would pick for itself.
+struct Picked {
+  const XmlTagInterest* interest;
+  std::string signature;
+};
+
+std::string LocalOf(const XmlStartTag& tag) {
+  const std::string name(tag.name, tag.nameLength);
+  const size_t colon = name.find(':');
+  return colon == std::string::npos ? name : name.substr(colon + 1);
+}
+
+bool PickStart(void* context, const XmlStartTag& tag) {
+  Picked& picked = *static_cast<Picked*>(context);
+  const XmlTagInterest& want = *picked.interest;
+  const std::string local = LocalOf(tag);
+  const bool wanted = want.everything || (tag.depth == want.pathDepth && local == want.pathLocal) ||
+                      (!local.empty() && local.size() < 32 && static_cast<unsigned char>(local[0]) < 128 &&
+                       ((want.localShapes[static_cast<unsigned char>(local[0])] >> local.size()) & 1u) != 0);
+  if (wanted) AppendStart(&picked.signature, tag);
+  return true;
+}
+
+void PickEnd(void* context, int depth) {
+  Picked& picked = *static_cast<Picked*>(context);
+  if (picked.interest->everything || depth <= picked.interest->endsThrough) AppendEnd(&picked.signature, depth);
+}
+
+TEST(XmlElementScanTest, ShowsAReaderOnlyTheTagsItWants) {
+  uint32_t shapes[128] = {};
+  for (const char* local : {"ins", "rPrChange", "vanish", "x"})
+    shapes[static_cast<unsigned char>(local[0])] |= 1u << std::strlen(local);
+  const struct {
+    bool everything;
+    int pathDepth;
+    const char* pathLocal;
+    int endsThrough;
+  } cases[] = {
+      {false, 0, "", 0}, {false, 3, "p", 0}, {false, 6, "rPr", 2}, {false, 2, "body", 99}, {true, 0, "", 0},
+  };
+  for (const auto& c : cases) {
+    XmlTagInterest interest;
+    interest.everything = c.everything;
+    interest.localShapes = shapes;
+    interest.pathDepth = c.pathDepth;
+    interest.pathLocal = c.pathLocal;
+    interest.pathLocalLength = std::strlen(c.pathLocal);
+    interest.endsThrough = c.endsThrough;
+    Picked all{&interest, ""};
+    ASSERT_EQ(ScanXmlElements(kWordLike, {&all, &PickStart, &PickEnd}), XmlScanOutcome::kAccepted);
+    std::string shown;
+    ASSERT_EQ(ScanXmlElements(kWordLike, {&shown, &AppendStart, &AppendEnd, &interest}), XmlScanOutcome::kAccepted);
+    EXPECT_EQ(shown, all.signature) << "path " << c.pathLocal << " at " << c.pathDepth;
+    EXPECT_NE(all.signature, "") << "the case shows something";
+  }
+  // A stop asked for ends the scan at the next tag, shown or not.
+  std::atomic<bool> stop{true};
+  XmlTagInterest none;
+  none.localShapes = shapes;
+  none.stop = &stop;
+  std::string signature;
+  EXPECT_EQ(ScanXmlElements(kWordLike, {&signature, &AppendStart, &AppendEnd, &none}), XmlScanOutcome::kEnded);
+  EXPECT_EQ(signature, "");
 }
 
 // Many damaged variants of Word-like text: whatever the scan accepts must be
