@@ -260,6 +260,21 @@ TEST(FileStepsTakenCleanly, CountOnceEach) {
   }
 }
 
+// Whether or not something has the name yet (a log's first older
+// generation has nothing to replace), the file takes it and leaves its own.
+TEST(ReplaceFileWith, PutsTheFileInPlaceWhetherOrNotTheNameIsTaken) {
+  ClearFileFaults();
+  for (bool taken : {true, false}) {
+    SCOPED_TRACE(taken ? "over a file" : "onto a free name");
+    TempDir dir;
+    if (taken) WriteFileBytes(dir.File("a"), "old");
+    WriteFileBytes(dir.File("b"), "new");
+    EXPECT_TRUE(ReplaceFileWith(dir.File("b"), dir.File("a")));
+    EXPECT_EQ(ReadFileBytes(dir.File("a")), "new");
+    EXPECT_FALSE(FileExists(dir.File("b")));
+  }
+}
+
 // Steps on no file are refused before they are counted, as a caller that
 // checks its handle first would never have taken them.
 TEST(FileStepsOnNoFile, AreNeitherTakenNorCounted) {

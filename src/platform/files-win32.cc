@@ -155,6 +155,10 @@ bool native::ReplaceFileWith(const std::string& from, const std::string& to) {
   // Windows refuses to replace a read-only file; some implementations of the
   // API do not, and the document must stay as its owner marked it.
   if (IsReadOnly(wideTo)) return false;
+  // ReplaceFileW wants a file to replace; with none there (a log's first
+  // older generation) the new file only takes the name, as rename does.
+  if (GetFileAttributesW(wideTo.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND)
+    return MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
   // ReplaceFileW keeps what belongs to the document rather than to its
   // bytes: creation time, attributes, security descriptor, named streams.
   // The first two are also given to the new file beforehand, for the

@@ -107,8 +107,9 @@ bool FlushFileToDisk(FILE* file);
 /// when the close reports an error.
 bool CloseFile(FILE* file);
 
-/// Puts `from` in the place of `to` in one move (rename / MoveFileExW with
-/// replace and write-through).
+/// Puts `from` in the place of `to` in one move (rename / ReplaceFileW or
+/// MoveFileExW with write-through); where nothing has the name `to` yet,
+/// `from` takes it.
 bool ReplaceFileWith(const std::string& from, const std::string& to);
 
 /// Deletes a file; false when it did not exist or could not be deleted.
