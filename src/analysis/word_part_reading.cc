@@ -133,10 +133,9 @@ struct TagName {
     }
     return static_cast<XmlNamespace>(space);
   }
-  // The element `name` of WordprocessingML, as XmlTagIs tells it.
-  template <size_t N>
-  bool IsWord(const char (&name)[N]) {
-    return tag.scopes && LocalIs(name, N - 1) && Space() == XmlNamespace::kWordprocessing;
+  // The element `local` of WordprocessingML, as XmlTagIs tells it.
+  bool IsWord(const char* local, size_t length) {
+    return tag.scopes && LocalIs(local, length) && Space() == XmlNamespace::kWordprocessing;
   }
 };
 
@@ -182,48 +181,45 @@ void ReadTagAuthors(const XmlStartTag& tag, PartReading* r) {
   }
 }
 
-void FollowHiddenTextPath(PartReading* r, TagName& name) {
-  const int depth = name.tag.depth;
-  if (depth != r->chain + 1) return;
-  switch (depth) {
-    case 1:
-      if (name.IsWord("document")) r->chain = 1;
-      break;
-    case 2:
-      if (!r->bodySeen && name.IsWord("body")) {
-        r->bodySeen = true;
-        r->chain = 2;
-      }
-      break;
-    case 3:
-      if (name.IsWord("p")) r->chain = 3;
-      break;
-    case 4:
-      if (name.IsWord("r")) {
-        r->chain = 4;
-        r->runPropertiesSeen = false;
-      }
-      break;
-    case 5:
-      if (!r->runPropertiesSeen && name.IsWord("rPr")) {
-        r->runPropertiesSeen = true;
-        r->chain = 5;
-      }
-      break;
-    case 6:
-      if (name.IsWord("vanish")) r->hiddenText = true;
-      break;
-    default:
-      break;
-  }
-}
-
-// The hidden-text rule's path, element by element from the root.
+// The hidden-text rule's path, element by element from the root. Only a
+// part's first body and a run's first property set count.
 struct PathStep {
   const char* local;
   size_t length;
 };
 constexpr PathStep kHiddenTextPath[] = {{"document", 8}, {"body", 4}, {"p", 1}, {"r", 1}, {"rPr", 3}, {"vanish", 6}};
+constexpr int kHiddenTextDepth = 6;
+
+// The step the path can take next, or null when none can.
+const PathStep* NextPathStep(const PartReading& r) {
+  const int next = r.chain + 1;
+  if (next > kHiddenTextDepth || (next == 2 && r.bodySeen) || (next == 5 && r.runPropertiesSeen)) return nullptr;
+  return &kHiddenTextPath[next - 1];
+}
+
+void FollowHiddenTextPath(PartReading* r, TagName& name) {
+  const int depth = name.tag.depth;
+  if (depth != r->chain + 1) return;
+  const PathStep* step = NextPathStep(*r);
+  if (!step || !name.IsWord(step->local, step->length)) return;
+  switch (depth) {
+    case 2:
+      r->bodySeen = true;
+      break;
+    case 4:
+      r->runPropertiesSeen = false;
+      break;
+    case 5:
+      r->runPropertiesSeen = true;
+      break;
+    case kHiddenTextDepth:
+      r->hiddenText = true;
+      return;
+    default:
+      break;
+  }
+  r->chain = depth;
+}
 
 // What the handlers can use next: the vocabulary's names, the next step of
 // the hidden-text path, the end of an element on it, and, while a property
@@ -235,11 +231,11 @@ void UpdateInterest(PartReading* r) {
   interest.endsThrough = r->chain;
   interest.pathDepth = 0;
   if (!r->wantHiddenText || r->hiddenText) return;
-  const int next = r->chain + 1;
-  if (next > 6 || (next == 2 && r->bodySeen) || (next == 5 && r->runPropertiesSeen)) return;
-  interest.pathDepth = next;
-  interest.pathLocal = kHiddenTextPath[next - 1].local;
-  interest.pathLocalLength = kHiddenTextPath[next - 1].length;
+  const PathStep* step = NextPathStep(*r);
+  if (!step) return;
+  interest.pathDepth = r->chain + 1;
+  interest.pathLocal = step->local;
+  interest.pathLocalLength = step->length;
 }
 
 bool OnElementStart(void* context, const XmlStartTag& tag) {
