@@ -32,8 +32,6 @@ bool ParseUpToNul(const std::string& text, XMLDocument* document) {
 // comments and the document; the extended properties part's unprefixed names
 // are in its default namespace, also where a part forgot to declare it.
 constexpr XmlNamespace kUnprefixed = XmlNamespace::kExtendedProperties;
-constexpr XmlNamespace kW = XmlNamespace::kWordprocessing;
-
 // The element's text: all its character data and CDATA sections, one after
 // another; comments and processing instructions between them are left out.
 std::string ElementText(const XMLElement* element) {

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr XmlNamespace kW = XmlNamespace::kWordprocessing;
-
 bool OnSettingsStart(void* context, const XmlStartTag& tag) {
   SettingsScan& scan = *static_cast<SettingsScan*>(context);
   scan.mostAttributes = std::max(scan.mostAttributes, tag.attributeCount);

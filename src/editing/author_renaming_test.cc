@@ -19,7 +19,7 @@ AuthorRenaming Renaming(Pairs pairs, std::string all) {
   return renaming;
 }
 
-const std::string kW = "\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+const std::string kQuotedWordUri = "\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
 
 TEST(AuthorRenamingTest, ReplacesOnlyAttributeValuesInStartTags) {
   const AuthorRenaming aliceToBob = Renaming({{"Alice", "Bob"}}, "");
@@ -70,15 +70,15 @@ TEST(AuthorRenamingTest, ReplacesOnlyAttributeValuesInStartTags) {
        "<a w:author=\"Alice\"/><b w:author=\"Alice"},
       {"unterminated comment stops the scan", "<!-- <a w:author=\"Alice\"/>", aliceToBob,
        "<!-- <a w:author=\"Alice\"/>"},
-      {"another prefix bound to WordprocessingML", "<x:r xmlns:x=" + kW + "><x:ins x:author=\"Alice\"/></x:r>",
-       aliceToBob, "<x:r xmlns:x=" + kW + "><x:ins x:author=\"Bob\"/></x:r>"},
-      {"declared after the attribute, on the same tag", "<x:ins x:author=\"Alice\" xmlns:x=" + kW + "/>", aliceToBob,
-       "<x:ins x:author=\"Bob\" xmlns:x=" + kW + "/>"},
+      {"another prefix bound to WordprocessingML", "<x:r xmlns:x=" + kQuotedWordUri + "><x:ins x:author=\"Alice\"/></x:r>",
+       aliceToBob, "<x:r xmlns:x=" + kQuotedWordUri + "><x:ins x:author=\"Bob\"/></x:r>"},
+      {"declared after the attribute, on the same tag", "<x:ins x:author=\"Alice\" xmlns:x=" + kQuotedWordUri + "/>", aliceToBob,
+       "<x:ins x:author=\"Bob\" xmlns:x=" + kQuotedWordUri + "/>"},
       {"w: bound to another namespace, and back outside it",
        "<w:r xmlns:w=\"urn:x\"><w:ins w:author=\"Alice\"/></w:r><w:ins w:author=\"Alice\"/>", aliceToBob,
        "<w:r xmlns:w=\"urn:x\"><w:ins w:author=\"Alice\"/></w:r><w:ins w:author=\"Bob\"/>"},
-      {"an unprefixed attribute is in no namespace", "<ins xmlns=" + kW + " author=\"Alice\"/>", aliceToBob,
-       "<ins xmlns=" + kW + " author=\"Alice\"/>"},
+      {"an unprefixed attribute is in no namespace", "<ins xmlns=" + kQuotedWordUri + " author=\"Alice\"/>", aliceToBob,
+       "<ins xmlns=" + kQuotedWordUri + " author=\"Alice\"/>"},
   };
   for (const Case& c : cases) {
     std::string text = c.before;

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr XmlNamespace kW = XmlNamespace::kWordprocessing;
-
 bool IsW(const XmlElementTree& tree, int index, std::string_view local) {
   return index >= 0 && XmlNodeIs(tree.nodes[static_cast<size_t>(index)], kW, local);
 }

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr XmlNamespace kW = XmlNamespace::kWordprocessing;
-
 // The relationship types of the comments part and of the parts Word keeps
 // beside it (threads and resolution, durable ids, dates), by their last
 // segment: the transitional and the strict comments type share it.

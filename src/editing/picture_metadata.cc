@@ -6,6 +6,7 @@
 #include <set>
 
 #include "editing/xml_escaping.h"
+#include "text/ascii.h"
 #include "text/text_codec.h"
 #include "xml/xml_scanner.h"
 
@@ -17,8 +18,6 @@ constexpr size_t kPngSignatureSize = 8;
 // must not turn it into megabytes of text.
 constexpr size_t kMostValuesPerBlock = 64;
 constexpr size_t kLongestValue = 200;
-
-bool StartsWith(std::string_view bytes, std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; }
 
 /// One piece of the picture in file order: either a metadata block, which
 /// stripping drops, or bytes that stay.

@@ -35,8 +35,6 @@ constexpr OrderKey kSettingsOrder[] = {
 
 constexpr int kUnlistedOrderKey = 999;
 
-constexpr XmlNamespace kW = XmlNamespace::kWordprocessing;
-
 // The root by namespace; an unprefixed one without a namespace was always taken too.
 const std::vector<XmlName>& SettingsRootNames() {
   static const std::vector<XmlName> names = {{kW, "settings"}, {XmlNamespace::kNone, "settings"}};

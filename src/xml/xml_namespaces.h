@@ -26,6 +26,9 @@ enum class XmlNamespace : unsigned char {
   kVariantTypes,        ///< the value types of custom properties (vt:)
 };
 
+/// WordprocessingML, which nearly every name a Word part reader looks for is in.
+inline constexpr XmlNamespace kW = XmlNamespace::kWordprocessing;
+
 /// A name to look for: its namespace and its local name.
 struct XmlName {
   XmlNamespace space;

@@ -10,7 +10,7 @@
 
 namespace {
 
-const std::string kW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+const std::string kWordUri = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 const std::string kStrictW = "http://purl.oclc.org/ooxml/wordprocessingml/main";
 constexpr XmlName kIns = {XmlNamespace::kWordprocessing, "ins"};
 constexpr XmlName kAuthor = {XmlNamespace::kWordprocessing, "author"};
@@ -25,16 +25,16 @@ struct ScopeCase {
 // token walk and the scoped element search.
 std::vector<ScopeCase> ScopeCases() {
   return {
-      {"prefix declared on the root", "<a:r xmlns:a=\"" + kW + "\"><a:ins a:author=\"1\"/></a:r>", {"1"}},
+      {"prefix declared on the root", "<a:r xmlns:a=\"" + kWordUri + "\"><a:ins a:author=\"1\"/></a:r>", {"1"}},
       {"default namespace; unprefixed attributes are in none",
-       "<r xmlns=\"" + kW + "\"><ins author=\"x\"/><ins xmlns:p=\"" + kW + "\" p:author=\"2\"/></r>",
+       "<r xmlns=\"" + kWordUri + "\"><ins author=\"x\"/><ins xmlns:p=\"" + kWordUri + "\" p:author=\"2\"/></r>",
        {"-", "2"}},
       {"rebinding inside the part, and back out of it",
-       "<w:r xmlns:w=\"" + kW + "\"><w:p xmlns:w=\"urn:x\"><w:ins w:author=\"no\"/></w:p><w:ins w:author=\"3\"/></w:r>",
+       "<w:r xmlns:w=\"" + kWordUri + "\"><w:p xmlns:w=\"urn:x\"><w:ins w:author=\"no\"/></w:p><w:ins w:author=\"3\"/></w:r>",
        {"3"}},
-      {"default namespace undone inside", "<r xmlns=\"" + kW + "\"><q xmlns=\"\"><ins/></q><ins/></r>", {"-"}},
+      {"default namespace undone inside", "<r xmlns=\"" + kWordUri + "\"><q xmlns=\"\"><ins/></q><ins/></r>", {"-"}},
       {"declaration after the attribute it binds, on the same tag",
-       "<r><v:ins v:author=\"4\" xmlns:v=\"" + kW + "\"/></r>",
+       "<r><v:ins v:author=\"4\" xmlns:v=\"" + kWordUri + "\"/></r>",
        {"4"}},
       {"strict namespace counts as transitional",
        "<s:r xmlns:s=\"" + kStrictW + "\"><s:ins s:author=\"5\"/></s:r>",
@@ -43,7 +43,7 @@ std::vector<ScopeCase> ScopeCases() {
        "<r><w:ins w:author=\"6\"/><q:ins/></r>",
        {"6"}},
       {"deep nesting of declarations",
-       "<r xmlns:a=\"" + kW + "\"><b xmlns:a=\"urn:1\"><c xmlns:a=\"" + kW + "\"><a:ins a:author=\"7\"/></c>" +
+       "<r xmlns:a=\"" + kWordUri + "\"><b xmlns:a=\"urn:1\"><c xmlns:a=\"" + kWordUri + "\"><a:ins a:author=\"7\"/></c>" +
            "<a:ins/></b><a:ins a:author=\"8\"/></r>",
        {"7", "8"}},
   };
@@ -111,10 +111,10 @@ TEST(XmlNamespaces, InsertionPrefixIsOneTheScopeBinds) {
     std::string prefix;
   };
   const Case cases[] = {
-      {"the conventional prefix first", {{"xmlns:x", kW}, {"xmlns:w", kW}}, false, true, "w"},
+      {"the conventional prefix first", {{"xmlns:x", kWordUri}, {"xmlns:w", kWordUri}}, false, true, "w"},
       {"another prefix bound to it", {{"xmlns:w", "urn:other"}, {"xmlns:x", kStrictW}}, false, true, "x"},
-      {"the default when allowed", {{"xmlns", kW}}, true, true, ""},
-      {"a default does not reach attributes", {{"xmlns", kW}}, false, false, ""},
+      {"the default when allowed", {{"xmlns", kWordUri}}, true, true, ""},
+      {"a default does not reach attributes", {{"xmlns", kWordUri}}, false, false, ""},
       {"an undeclared w: is never written", {}, false, false, ""},
   };
   for (const Case& c : cases) {
@@ -128,7 +128,7 @@ TEST(XmlNamespaces, InsertionPrefixIsOneTheScopeBinds) {
   }
   // A binding hidden by an inner one is not offered.
   XmlNamespaceScopes scopes;
-  DeclareXmlNamespace(&scopes, "xmlns:x", kW, 1);
+  DeclareXmlNamespace(&scopes, "xmlns:x", kWordUri, 1);
   DeclareXmlNamespace(&scopes, "xmlns:x", "urn:other", 2);
   std::string prefix;
   EXPECT_FALSE(FindPrefixFor(scopes, XmlNamespace::kWordprocessing, false, &prefix));
@@ -151,8 +151,8 @@ TEST(XmlNamespaces, APrefixMeansWhatTheBindingsInForceSay) {
   } steps[] = {
       {"nothing declared: the usual meaning", nullptr, nullptr, 9, XmlNamespace::kWordprocessing, XmlNamespace::kNone},
       {"bound on the root", "xmlns:w", "urn:x", 1, XmlNamespace::kOther, XmlNamespace::kNone},
-      {"bound again inside", "xmlns:w", kW.c_str(), 2, XmlNamespace::kWordprocessing, XmlNamespace::kNone},
-      {"a default declared deeper", "xmlns", kW.c_str(), 3, XmlNamespace::kWordprocessing,
+      {"bound again inside", "xmlns:w", kWordUri.c_str(), 2, XmlNamespace::kWordprocessing, XmlNamespace::kNone},
+      {"a default declared deeper", "xmlns", kWordUri.c_str(), 3, XmlNamespace::kWordprocessing,
        XmlNamespace::kWordprocessing},
       {"the deeper element ends", nullptr, nullptr, 3, XmlNamespace::kWordprocessing, XmlNamespace::kNone},
       {"the inner element ends", nullptr, nullptr, 2, XmlNamespace::kOther, XmlNamespace::kNone},

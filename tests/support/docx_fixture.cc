@@ -118,9 +118,32 @@ std::string DocumentXml(const std::string& bodyInner) {
 std::string ReadFileBytes(const std::string& path) {
   std::ifstream in(fs::u8path(path), std::ios::binary);
   if (!in) return "";
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
+  // Sized once and read straight in: the tests read documents of many
+  // megabytes, which a copy through a string stream grew by doubling and
+  // then copied again.
+  std::error_code ec;
+  const uintmax_t size = fs::file_size(fs::u8path(path), ec);
+  std::string bytes(ec ? 0 : static_cast<size_t>(size), '\0');
+  in.read(&bytes[0], static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  // Whatever the size did not tell (a file still growing, a device).
+  char chunk[1 << 16];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) bytes.append(chunk, static_cast<size_t>(in.gcount()));
+  return bytes;
+}
+
+bool FileHolds(const std::string& path, std::string_view bytes) {
+  std::error_code ec;
+  if (fs::file_size(fs::u8path(path), ec) != bytes.size() || ec) return false;
+  std::ifstream in(fs::u8path(path), std::ios::binary);
+  char chunk[1 << 16];
+  size_t at = 0;
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    const size_t got = static_cast<size_t>(in.gcount());
+    if (bytes.compare(at, got, chunk, got) != 0) return false;
+    at += got;
+  }
+  return at == bytes.size();
 }
 
 bool WriteFileBytes(const std::string& path, const std::string& bytes) {

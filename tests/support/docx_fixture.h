@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,10 @@ std::string DocumentXml(const std::string& bodyInner);
 
 /// Whole bytes of a file ("" when it cannot be read).
 std::string ReadFileBytes(const std::string& path);
+
+/// The file holds exactly `bytes` (compared a piece at a time: no copy of a
+/// large file is made).
+bool FileHolds(const std::string& path, std::string_view bytes);
 
 /// Writes bytes to a file.
 bool WriteFileBytes(const std::string& path, const std::string& bytes);

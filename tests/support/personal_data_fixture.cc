@@ -32,7 +32,7 @@ const char kRevisionAuthor[] = "PlantedRevisionAuthor";
 const char kPictureArtist[] = "PlantedPictureArtist";
 const char kJpegComment[] = "PlantedJpegComment";
 const char kDate[] = "1987-06-05T04:03:02Z";
-const char kCreated[] = "1988-07-06T05:04:03Z";
+const char kPlantedCreated[] = "1988-07-06T05:04:03Z";
 const char kPrinted[] = "1989-08-07T06:05:04Z";
 const char kTotalTime[] = "4242";
 const char kCommentText[] = "PlantedCommentText";
@@ -162,7 +162,7 @@ const std::vector<PlantedValue>& PlantedValues() {
       {kPictureArtist, "picture metadata", PlantedFate::kRemoved},
       {kJpegComment, "picture metadata", PlantedFate::kRemoved},
       {kDate, "dates", PlantedFate::kRemovedWithDates},
-      {kCreated, "dates", PlantedFate::kRemovedWithDates},
+      {kPlantedCreated, "dates", PlantedFate::kRemovedWithDates},
       {kPrinted, "dates", PlantedFate::kRemovedWithDates},
       {kTotalTime, "dates", PlantedFate::kRemovedWithDates},
       {kCommentText, "comments", PlantedFate::kKept},
@@ -304,10 +304,10 @@ FixtureEntries PlantedPersonalDataEntries(PlantedForm form) {
       "</{cp}lastModifiedBy><{cp}lastPrinted>" + kPrinted +
       "</{cp}lastPrinted>"
       "<{dcterms}created xsi:type=\"dcterms:W3CDTF\">" +
-      kCreated +
+      kPlantedCreated +
       "</{dcterms}created>"
       "<{dcterms}modified xsi:type=\"dcterms:W3CDTF\">" +
-      kCreated + "</{dcterms}modified></{cp}coreProperties>";
+      kPlantedCreated + "</{dcterms}modified></{cp}coreProperties>";
   const std::string app =
       d +
       "<{ap}Properties {xmlns:ap}=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\" "

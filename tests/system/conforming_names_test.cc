@@ -27,7 +27,7 @@ const std::string kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\
 const std::string kCp = "http://schemas.openxmlformats.org/package/2006/metadata/core-properties";
 const std::string kDc = "http://purl.org/dc/elements/1.1/";
 const std::string kEp = "http://schemas.openxmlformats.org/officeDocument/2006/extended-properties";
-const std::string kW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+const std::string kWordUri = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 
 // The UTF-16 form of an ASCII text, with its byte order mark.
 std::string Utf16(const std::string& ascii, bool littleEndian) {
@@ -185,10 +185,10 @@ TEST_F(ConformingNamesTest, ReadsUtf16PartsAndWritesThemBackAsUtf8) {
 TEST_F(ConformingNamesTest, CountsCommentsAndRevisionsUnderAnyPrefix) {
   const std::string comment = "<wx:comment wx:id=\"0\" wx:author=\"C\"><wx:p/></wx:comment>";
   const std::string comments =
-      kDecl + "<wx:comments xmlns:wx=\"" + kW + "\">" + comment + comment + comment + comment + "</wx:comments>";
+      kDecl + "<wx:comments xmlns:wx=\"" + kWordUri + "\">" + comment + comment + comment + comment + "</wx:comments>";
   // w: rebound inside the part: the inner paragraph's w:ins is no revision.
   const std::string document =
-      kDecl + "<x:document xmlns:x=\"" + kW +
+      kDecl + "<x:document xmlns:x=\"" + kWordUri +
       "\"><x:body><x:p><x:ins x:author=\"Ann\"><x:r><x:t>a</x:t></x:r></x:ins></x:p>"
       "<x:p xmlns:x=\"urn:other\"><x:ins x:author=\"Nobody\"/></x:p>"
       "<p xmlns=\"http://purl.oclc.org/ooxml/wordprocessingml/main\"><del author=\"no namespace\"/>"

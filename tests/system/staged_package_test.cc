@@ -21,7 +21,7 @@
 #include "support/docx_fixture.h"
 #include "support/package_entry_bytes.h"
 
-namespace {
+namespace staged_package_test {
 
 const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 const std::string kRelationshipsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
@@ -347,4 +347,4 @@ TEST_F(PartsByRelationshipTest, TheCorpusDocumentWithAnotherMainDocumentCanBeCha
   EXPECT_EQ(Text(path, FIELD_TRACK_CHANGES_ENABLED_DISABLED), "0");  // the choice "Enabled"
 }
 
-}  // namespace
+}  // namespace staged_package_test

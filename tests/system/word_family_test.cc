@@ -17,7 +17,7 @@
 #include "support/host_fields.h"
 #include "support/package_entry_bytes.h"
 
-namespace {
+namespace word_family_test {
 
 // Stands for a compiled macro project: binary, with NULs and high bytes.
 std::string MacroProjectBytes() {
@@ -200,4 +200,4 @@ TEST_F(WordFamily, EveryEditKeepsTheOtherEntriesByteForByte) {
   }
 }
 
-}  // namespace
+}  // namespace word_family_test

@@ -146,6 +146,24 @@ class Interruptions : public ::testing::Test {
   static void TearDownTestSuite() {
     delete base_;
     base_ = nullptr;
+    templateBytes_.clear();
+    referenceContents_.clear();
+  }
+
+  // The template and the finished runs never change once made, and each of
+  // the fifty-odd checks compares against them: they are read once (the two
+  // large documents made the reading most of the test's time).
+  static const std::string& TemplateBytes(const std::string& name) {
+    auto found = templateBytes_.find(name);
+    if (found == templateBytes_.end()) {
+      found = templateBytes_.emplace(name, ReadFileBytes(base_->File("template/docs/" + name))).first;
+    }
+    return found->second;
+  }
+  static const std::map<std::string, std::string>& ReferenceContents(const std::string& path) {
+    auto found = referenceContents_.find(path);
+    if (found == referenceContents_.end()) found = referenceContents_.emplace(path, Contents(path)).first;
+    return found->second;
   }
 
   /// A fresh copy of the template (hard links kept) under `name`, with the
@@ -182,10 +200,10 @@ class Interruptions : public ::testing::Test {
     size_t changed = 0;
     for (const std::string& name : Documents(root)) {
       const std::string path = root + "/docs/" + name;
-      const std::map<std::string, std::string> now = Contents(path);
-      if (ReadFileBytes(path) == ReadFileBytes(base_->File("template/docs/" + name))) continue;
+      if (FileHolds(path, TemplateBytes(name))) continue;
       ASSERT_FALSE(dryRun) << name << " was written by a dry run";
-      EXPECT_EQ(now, Contents(reference + "/docs/" + name)) << name << " is neither as before nor completely changed";
+      EXPECT_EQ(Contents(path), ReferenceContents(reference + "/docs/" + name))
+          << name << " is neither as before nor completely changed";
       if (name != "pair-b.docx") {  // pair-a's other name
         ++changed;
         EXPECT_NE(run.out.find(root + "/docs/" + name + ": "), std::string::npos)
@@ -195,7 +213,8 @@ class Interruptions : public ::testing::Test {
     }
     // Both names of a file always show the same document.
     EXPECT_EQ(ReadFileBytes(root + "/docs/pair-a.docx"), ReadFileBytes(root + "/docs/pair-b.docx"));
-    EXPECT_EQ(ReadFileBytes(root + "/docs/big2.docx"), ReadFileBytes(root + "/outside/big2-twin.docx"));
+    EXPECT_TRUE(FileHolds(root + "/outside/big2-twin.docx", ReadFileBytes(root + "/docs/big2.docx")))
+        << "big2.docx and its other name differ";
 
     for (const std::string& file : FilesBelow(root + "/docs")) {
       EXPECT_EQ(file.find(".tmp"), std::string::npos) << "left behind: " << file;
@@ -227,9 +246,13 @@ class Interruptions : public ::testing::Test {
   }
 
   static TempDir* base_;
+  static std::map<std::string, std::string> templateBytes_;
+  static std::map<std::string, std::map<std::string, std::string>> referenceContents_;
 };
 
 TempDir* Interruptions::base_ = nullptr;
+std::map<std::string, std::string> Interruptions::templateBytes_;
+std::map<std::string, std::map<std::string, std::string>> Interruptions::referenceContents_;
 
 // Each command is run to its end once, for what a complete change looks
 // like and how long the run takes; then it is interrupted at moments spread
