@@ -29,6 +29,45 @@ std::string Quoted(const std::string& argument) {
 #endif
 }
 
+#if defined(_WIN32)
+/// Runs a command line with its standard streams on the three files, and
+/// gives its exit code (-1 when it could not start). The program starts
+/// straight, not through cmd /c: under Wine every process start is work for
+/// the emulator, and cmd was a second start for each run.
+int RunRedirected(std::u16string commandLine, const std::string& in, const std::string& out, const std::string& err) {
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  auto open = [&inheritable](const std::string& path, bool writing) {
+    const std::u16string wide = U16(path);
+    return CreateFileW(reinterpret_cast<const wchar_t*>(wide.c_str()), writing ? GENERIC_WRITE : GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inheritable,
+                       writing ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  const HANDLE streams[] = {open(in, false), open(out, true), open(err, true)};
+  int exitCode = -1;
+  if (streams[0] != INVALID_HANDLE_VALUE && streams[1] != INVALID_HANDLE_VALUE && streams[2] != INVALID_HANDLE_VALUE) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = streams[0];
+    startup.hStdOutput = streams[1];
+    startup.hStdError = streams[2];
+    PROCESS_INFORMATION process{};
+    if (CreateProcessW(nullptr, reinterpret_cast<wchar_t*>(&commandLine[0]), nullptr, nullptr, TRUE, 0, nullptr,
+                       nullptr, &startup, &process)) {
+      WaitForSingleObject(process.hProcess, INFINITE);
+      DWORD code = 0;
+      if (GetExitCodeProcess(process.hProcess, &code)) exitCode = static_cast<int>(code);
+      CloseHandle(process.hThread);
+      CloseHandle(process.hProcess);
+    }
+  }
+  for (HANDLE stream : streams) {
+    if (stream != INVALID_HANDLE_VALUE) CloseHandle(stream);
+  }
+  return exitCode;
+}
+#endif
+
 }  // namespace
 
 std::string BuildFolder() {
@@ -81,17 +120,13 @@ CliResult RunCli(const std::vector<std::string>& arguments, const std::string& i
   std::string command = setting.prefix + (setting.prefix.empty() ? "" : " ") +
                         Quoted(setting.program.empty() ? QuilletPath() : setting.program);
   for (const std::string& argument : arguments) command += " " + Quoted(argument);
-  const std::string redirections =
-      " <" + Quoted(in) + " >" + Quoted(setting.outputPath.empty() ? out : setting.outputPath) + " 2>" + Quoted(err);
+  const std::string output = setting.outputPath.empty() ? out : setting.outputPath;
   CliResult result;
   ScopedEnvironment environment(setting.environment);
 #if defined(_WIN32)
-  // cmd /c drops the outermost pair of quotes of a line that starts with one.
-  std::u16string wide =
-      U16("\"" + command) + (wideLast.empty() ? u"" : u" \"" + wideLast + u"\"") + U16(redirections + "\"");
-  result.exitCode = _wsystem(reinterpret_cast<const wchar_t*>(wide.c_str()));
+  result.exitCode = RunRedirected(U16(command) + (wideLast.empty() ? u"" : u" \"" + wideLast + u"\""), in, output, err);
 #else
-  command += redirections;
+  command += " <" + Quoted(in) + " >" + Quoted(output) + " 2>" + Quoted(err);
   int status = std::system(command.c_str());
   result.exitCode = (status & 0x7f) == 0 ? (status >> 8) & 0xff : -1;
 #endif
