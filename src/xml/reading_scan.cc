@@ -261,6 +261,76 @@ SCAN_STEP TagRead ReadStartTag(const char* p, const char* end, XmlScanState* sta
   }
 }
 
+// Tags read before. A tag's reading depends on its bytes alone: the same
+// bytes read again would end in the same place, with the same attributes,
+// and pass the same checks (names, quotes, repeats). So a tag whose bytes
+// equal those of a kept one is taken as that one, in a few word compares
+// instead of a walk over its names and values. Kept are tags that declare
+// no prefix (a declaration changes the scopes, which the room does not
+// hold) and fit the room.
+constexpr size_t kCheckedTagSlots = 128;
+constexpr int kCheckedTagSlotBits = 7;
+static_assert(size_t{1} << kCheckedTagSlotBits == kCheckedTagSlots, "slot bits");
+constexpr size_t kCheckedTagWords = XmlCheckedTag::kBytes / kWordBytes;
+
+// The room a tag at p goes to, by its first sixteen bytes (where two tags
+// of one kind mostly differ first: "w:sz w:val=\"22\"/>" and "...\"24\"/>").
+SCAN_STEP size_t CheckedTagSlot(const char* p) {
+  const uint64_t mixed = (LoadWord(p) * 0x9E3779B97F4A7C15ull) ^ LoadWord(p + kWordBytes);
+  return static_cast<size_t>((mixed * 0xC2B2AE3D27D4EB4Full) >> (64 - kCheckedTagSlotBits));
+}
+
+// True when the text at p (with XmlCheckedTag::kBytes bytes readable)
+// starts with the kept tag's bytes.
+SCAN_STEP bool IsCheckedTag(const XmlCheckedTag& kept, const char* p) {
+  const size_t length = kept.length;
+  size_t i = 0;
+  for (; (i + 1) * kWordBytes <= length; ++i) {
+    if (LoadWord(p + i * kWordBytes) != kept.bytes[i]) return false;
+  }
+  const size_t rest = length - i * kWordBytes;
+  return rest == 0 || SameFirstBytes(LoadWord(p + i * kWordBytes), kept.bytes[i], rest);
+}
+
+// The kept tag as the text at p holds it; its attributes are spelled out
+// (SpellCheckedAttributes) only for a reader that is shown the tag.
+SCAN_STEP const char* TakeCheckedTag(const XmlCheckedTag& kept, const char* p, XmlStartTag* tag) {
+  tag->name = p;
+  tag->nameLength = kept.nameLength;
+  tag->attributes = p + kept.nameLength;
+  tag->attributesLength = kept.attributesLength;
+  tag->selfClosing = kept.selfClosing;
+  return p + kept.length;
+}
+
+SCAN_STEP void SpellCheckedAttributes(const XmlCheckedTag& kept, XmlScanState* state, const char* p) {
+  std::vector<XmlAttributeSpan>& attributes = state->attributes;
+  attributes.resize(kept.attributeCount);
+  XmlAttributeSpan* to = attributes.data();
+  for (size_t i = 0; i < kept.attributeCount; ++i) {
+    const XmlCheckedTag::Span& span = kept.attributes[i];
+    to[i] = {p + span.name, span.nameLength, p + span.value, span.valueLength};
+  }
+}
+
+// Keeps a tag just read at p, ending before `after`, when the room holds it.
+SCAN_STEP void KeepCheckedTag(XmlCheckedTag* room, const char* p, const char* after, const XmlStartTag& tag,
+                              const std::vector<XmlAttributeSpan>& attributes) {
+  const auto length = static_cast<size_t>(after - p);
+  if (length > XmlCheckedTag::kBytes || attributes.size() > XmlCheckedTag::kAttributes) return;
+  std::memcpy(room->bytes, p, sizeof room->bytes);
+  room->length = static_cast<uint8_t>(length);
+  room->nameLength = static_cast<uint8_t>(tag.nameLength);
+  room->attributesLength = static_cast<uint8_t>(tag.attributesLength);
+  room->selfClosing = tag.selfClosing;
+  room->attributeCount = static_cast<uint8_t>(attributes.size());
+  for (size_t i = 0; i < attributes.size(); ++i) {
+    const XmlAttributeSpan& attribute = attributes[i];
+    room->attributes[i] = {static_cast<uint8_t>(attribute.name - p), static_cast<uint8_t>(attribute.nameLength),
+                           static_cast<uint8_t>(attribute.value - p), static_cast<uint8_t>(attribute.valueLength)};
+  }
+}
+
 // Whether a reader with this interest wants to see the start tag.
 SCAN_STEP bool Wants(const XmlTagInterest& interest, const XmlStartTag& tag) {
   if (interest.everything) return true;
@@ -297,8 +367,9 @@ SCAN_STEP void EndScope(XmlNamespaceScopes* scopes, int depth) {
 
 // Reports a start tag, when it is wanted, and opens its element (or closes
 // it at once). False when the element is too deep for the plain form.
-SCAN_STEP bool OpenElement(XmlScanState* state, XmlStartTag* tag, bool declares, const char* end,
-                           const XmlElementHandlers& handlers, bool* ended) {
+// `kept`: the tag was taken as a kept one, its attributes not yet spelled out.
+SCAN_STEP bool OpenElement(XmlScanState* state, XmlStartTag* tag, bool declares, const XmlCheckedTag* kept,
+                           const char* end, const XmlElementHandlers& handlers, bool* ended) {
   tag->depth = static_cast<int>(state->openLengths.size()) + 1;
   if (tag->depth >= kDeepestPlainElement) return false;
   // A tag's own declarations hold for its own names, whatever their order.
@@ -311,6 +382,7 @@ SCAN_STEP bool OpenElement(XmlScanState* state, XmlStartTag* tag, bool declares,
   }
   const XmlTagInterest* interest = handlers.interest;
   if (!interest || Wants(*interest, *tag)) {
+    if (kept) SpellCheckedAttributes(*kept, state, tag->name);
     tag->scopes = &state->scopes;
     tag->attributeList = state->attributes.data();
     tag->attributeCount = state->attributes.size();
@@ -484,7 +556,7 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
         state->onlyDeclarations = false;
         state->rootSeen = true;
         bool ended = false;
-        if (!OpenElement(state, &tag, declares, end, handlers, &ended)) return XmlScanOutcome::kUndecided;
+        if (!OpenElement(state, &tag, declares, nullptr, end, handlers, &ended)) return XmlScanOutcome::kUndecided;
         if (ended) return XmlScanOutcome::kEnded;
         p = after;
         continue;
@@ -567,16 +639,29 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
         if (!IsNameStart(*q)) return XmlScanOutcome::kUndecided;
         const char* after = nullptr;
         bool declares = false;
-        switch (ReadStartTag(q, end, state, &declares, &content, &after)) {
-          case TagRead::kIncomplete:
-            return needMore(lt);
-          case TagRead::kInvalid:
-            return XmlScanOutcome::kUndecided;
-          case TagRead::kComplete:
-            break;
+        XmlCheckedTag* room = nullptr;
+        const XmlCheckedTag* kept = nullptr;
+        if (end - q >= static_cast<std::ptrdiff_t>(XmlCheckedTag::kBytes)) {
+          if (state->checkedTags.empty()) state->checkedTags.resize(kCheckedTagSlots);
+          room = &state->checkedTags[CheckedTagSlot(q)];
+          if (room->length != 0 && IsCheckedTag(*room, q)) {
+            kept = room;
+            after = TakeCheckedTag(*room, q, &content);
+          }
+        }
+        if (!after) {
+          switch (ReadStartTag(q, end, state, &declares, &content, &after)) {
+            case TagRead::kIncomplete:
+              return needMore(lt);
+            case TagRead::kInvalid:
+              return XmlScanOutcome::kUndecided;
+            case TagRead::kComplete:
+              break;
+          }
+          if (room && !declares) KeepCheckedTag(room, q, after, content, state->attributes);
         }
         bool ended = false;
-        if (!OpenElement(state, &content, declares, end, handlers, &ended)) return XmlScanOutcome::kUndecided;
+        if (!OpenElement(state, &content, declares, kept, end, handlers, &ended)) return XmlScanOutcome::kUndecided;
         if (ended) return XmlScanOutcome::kEnded;
         p = after;
         continue;

@@ -85,6 +85,24 @@ enum class XmlScanOutcome {
 XmlScanOutcome ScanXmlElements(const std::string& text, const XmlElementHandlers& handlers,
                                XmlNamespace undeclaredDefault = XmlNamespace::kNone);
 
+/// A start tag the scan has read and found good, kept so that the same
+/// bytes met again are taken as read: a word part repeats its run and
+/// property tags thousands of times, byte for byte.
+struct XmlCheckedTag {
+  static constexpr size_t kBytes = 64;        ///< the longest tag kept, from its name to after ">"
+  static constexpr size_t kAttributes = 6;    ///< the most attributes of a tag kept
+  uint64_t bytes[kBytes / sizeof(uint64_t)];  ///< the tag from its name on (and what followed it)
+  uint8_t length = 0;                         ///< 0 while the room holds no tag
+  uint8_t nameLength = 0;
+  uint8_t attributesLength = 0;
+  uint8_t attributeCount = 0;
+  bool selfClosing = false;
+  /// Each attribute's name and value as offsets from the tag's name.
+  struct Span {
+    uint8_t name, nameLength, value, valueLength;
+  } attributes[kAttributes];
+};
+
 /// Where a scan fed in pieces stands between two pieces.
 struct XmlScanState {
   enum class Place { kStart, kDocument, kContent, kSkipping };
@@ -99,6 +117,8 @@ struct XmlScanState {
   /// Room for the attributes of one start tag, kept from tag to tag.
   std::vector<XmlAttributeSpan> attributes;
   std::vector<XmlAttributeSpan> sortedNames;
+  /// Tags read before, found by their first sixteen bytes.
+  std::vector<XmlCheckedTag> checkedTags;
 };
 
 /// Scans the next piece of a text that is fed in pieces; `last` marks the

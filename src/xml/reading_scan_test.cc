@@ -247,6 +247,93 @@ TEST(XmlElementScanTest, TellsNameAndValueBytesAsTinyxml2DoesWhereverTheyStand) 
   }
 }
 
+// A start tag met again is taken as the one read before only when every
+// byte of it is the same: the same tag, then one that differs in a single
+// byte (every byte value, at every place from the name to the closing ">"),
+// then the first once more, read whole and in pieces, must agree with
+// tinyxml2. The tags are of every length around the room kept for one (64
+// bytes from the name on), and of as many attributes as it keeps and one more.
+std::string Attributes(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += " n" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+  return text;
+}
+
+TEST(XmlElementScanTest, TakesATagMetAgainOnlyWhenEveryByteIsTheSame) {
+  // Every character but '<' of the tags below, 28 to 66 bytes.
+  const std::string tags[] = {
+      "w:rFonts w:ascii=\"Calibri\" w:hAnsi=\"Calibri\" w:cs=\"Calibri\"/>",
+      "w:sz w:val='22'  a = \"x>y\"  b='v\"w'/>",
+      "w:ins w:id=\"1\" w:author=\"Ann &amp; Bob\" w:date=\"2024\">",
+      "e" + std::string(55, 'n') + " a=\"1\"/>",  // 63 bytes
+      "e" + std::string(56, 'n') + " a=\"1\"/>",  // 64
+      "e" + std::string(57, 'n') + " a=\"1\"/>",  // 65: not kept
+      "e" + Attributes(6) + ">",                  // as many attributes as kept
+      "e" + Attributes(7) + "/>",                 // one more
+  };
+  const std::string after = "<f a=\"" + std::string(70, 'v') + "\"/></r>";
+  for (const std::string& tag : tags) {
+    const std::string end =
+        tag.back() == '>' && tag[tag.size() - 2] != '/' ? "</" + tag.substr(0, tag.find(' ')) + ">" : "";
+    const std::string element = "<" + tag + end;
+    for (size_t at = 0; at < tag.size(); ++at) {
+      for (int byte = 1; byte < 256; ++byte) {
+        if (byte == '<' || static_cast<char>(byte) == tag[at]) continue;
+        std::string changed = tag;
+        changed[at] = static_cast<char>(byte);
+        const std::string text = "<r>" + element + element + "<" + changed + end + element + after;
+        const ScanResult whole = Scan(text);
+        ExpectAgreement(text);
+        for (size_t piece : {7u, 61u, 64u, 67u}) {
+          const ScanResult pieces = ScanInPieces(text, piece);
+          EXPECT_EQ(pieces.outcome, whole.outcome) << "piece " << piece << ": " << text;
+          EXPECT_EQ(pieces.signature, whole.signature) << "piece " << piece << ": " << text;
+        }
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+// A reader shown a tag taken as one read before gets its attributes as
+// they stand in this tag's bytes, all of them, in their order.
+bool AppendAllAttributes(void* context, const XmlStartTag& tag) {
+  std::string& out = *static_cast<std::string*>(context);
+  out += "<" + std::string(tag.name, tag.nameLength);
+  for (size_t i = 0; i < tag.attributeCount; ++i) {
+    const XmlAttributeSpan& a = tag.attributeList[i];
+    out += " " + std::string(a.name, a.nameLength) + "=" + std::string(a.value, a.valueLength);
+    // The spans lie in this tag's own bytes, not in the one read before.
+    if (a.name < tag.attributes || a.value + a.valueLength > tag.attributes + tag.attributesLength) out += "!";
+  }
+  out += "|" + std::string(tag.attributes, tag.attributesLength) + (tag.selfClosing ? "/>" : ">");
+  return true;
+}
+
+TEST(XmlElementScanTest, ShowsATagMetAgainWithItsOwnAttributes) {
+  for (int count = 0; count <= 7; ++count) {
+    const std::string tag = "<e" + Attributes(count) + "/>";
+    std::string text = "<r>";
+    for (int i = 0; i < 4; ++i) text += tag + "<s" + std::to_string(i) + "/>";
+    text += "<f a=\"" + std::string(70, 'v') + "\"/></r>";
+    std::string shown;
+    ASSERT_EQ(ScanXmlElements(text, {&shown, &AppendAllAttributes, [](void*, int) {}}), XmlScanOutcome::kAccepted);
+    std::string expected = "<r|>";
+    for (int i = 0; i < 4; ++i) {
+      expected += "<e";
+      for (int a = 0; a < count; ++a) expected += " n" + std::to_string(a) + "=" + std::to_string(a);
+      expected += "|" + Attributes(count) + "/><s" + std::to_string(i) + "|/>";
+    }
+    expected += "<f a=" + std::string(70, 'v') + "| a=\"" + std::string(70, 'v') + "\"/>";
+    EXPECT_EQ(shown, expected) << count << " attributes";
+  }
+  // A tag refused once is refused again, however often it comes.
+  const std::string repeated = "<e a=\"1\" b=\"2\" a=\"3\"/>";
+  EXPECT_EQ(Scan("<r>" + repeated + repeated + std::string(80, ' ') + "</r>").outcome, XmlScanOutcome::kUndecided);
+  EXPECT_EQ(Scan("<r><e a=\"1\"/><e a=\"1\" a=\"1\"/>" + std::string(80, ' ') + "</r>").outcome,
+            XmlScanOutcome::kUndecided);
+}
+
 // A reader that names what it wants is shown those start tags and ends, and
 // no other: the same tags, in the same order, as a reader shown everything
 // would pick for itself.
