@@ -313,6 +313,21 @@ SCAN_STEP void SpellCheckedAttributes(const XmlCheckedTag& kept, XmlScanState* s
   }
 }
 
+// A find saves about twice what a miss costs (the look and keeping the tag
+// read instead): looking pays while more than a third of the tags are
+// found. Once the credit is spent the tags are read without looking, and
+// after a while looked for again, in case the part changes its ways.
+constexpr int kCreditOfAFind = 2;
+constexpr int kMostCredit = 1024;
+constexpr int kTagsWithoutLooking = 1024;
+constexpr int kCreditOfARetry = 16;
+
+SCAN_STEP bool WorthLooking(XmlScanState* state) {
+  if (state->checkedTagCredit > 0) return true;
+  if (--state->checkedTagCredit <= -kTagsWithoutLooking) state->checkedTagCredit = kCreditOfARetry;
+  return false;
+}
+
 // Keeps a tag just read at p, ending before `after`, when the room holds it.
 SCAN_STEP void KeepCheckedTag(XmlCheckedTag* room, const char* p, const char* after, const XmlStartTag& tag,
                               const std::vector<XmlAttributeSpan>& attributes) {
@@ -641,12 +656,15 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
         bool declares = false;
         XmlCheckedTag* room = nullptr;
         const XmlCheckedTag* kept = nullptr;
-        if (end - q >= static_cast<std::ptrdiff_t>(XmlCheckedTag::kBytes)) {
+        if (end - q >= static_cast<std::ptrdiff_t>(XmlCheckedTag::kBytes) && WorthLooking(state)) {
           if (state->checkedTags.empty()) state->checkedTags.resize(kCheckedTagSlots);
           room = &state->checkedTags[CheckedTagSlot(q)];
           if (room->length != 0 && IsCheckedTag(*room, q)) {
             kept = room;
             after = TakeCheckedTag(*room, q, &content);
+            if (state->checkedTagCredit < kMostCredit) state->checkedTagCredit += kCreditOfAFind;
+          } else {
+            --state->checkedTagCredit;
           }
         }
         if (!after) {

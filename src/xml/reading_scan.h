@@ -119,6 +119,9 @@ struct XmlScanState {
   std::vector<XmlAttributeSpan> sortedNames;
   /// Tags read before, found by their first sixteen bytes.
   std::vector<XmlCheckedTag> checkedTags;
+  /// Grows with tags found there and shrinks with tags not: looking costs
+  /// more than it gives in a part whose tags seldom repeat.
+  int checkedTagCredit = 32;
 };
 
 /// Scans the next piece of a text that is fed in pieces; `last` marks the
