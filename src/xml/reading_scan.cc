@@ -263,26 +263,56 @@ SCAN_STEP TagRead ReadStartTag(const char* p, const char* end, XmlScanState* sta
 
 // Tags read before. A tag's reading depends on its bytes alone: the same
 // bytes read again would end in the same place, with the same attributes,
-// and pass the same checks (names, quotes, repeats). So a tag whose bytes
-// equal those of a kept one is taken as that one, in a few word compares
-// instead of a walk over its names and values. Kept are tags that declare
-// no prefix (a declaration changes the scopes, which the room does not
-// hold) and fit the room.
+// and pass the same checks (names, quotes, repeats). That holds too for a
+// tag that differs only inside values in double quotes, where the values
+// keep their lengths and hold no double quote: each value still ends where
+// it did, and a value may hold any other byte. So a tag of a kept one's
+// shape is taken as that one, by a compare of its bytes sixteen at a time
+// into bit masks (where they agree, where a double quote stands), instead
+// of a walk over its names and values. Kept are tags that declare no
+// prefix (a declaration changes the scopes, which the room does not hold)
+// and fit the room.
 constexpr size_t kCheckedTagSlots = 128;
 constexpr int kCheckedTagSlotBits = 7;
 static_assert(size_t{1} << kCheckedTagSlotBits == kCheckedTagSlots, "slot bits");
-constexpr size_t kCheckedTagWords = XmlCheckedTag::kBytes / kWordBytes;
 
-// The room a tag at p goes to, by its first sixteen bytes (where two tags
-// of one kind mostly differ first: "w:sz w:val=\"22\"/>" and "...\"24\"/>").
-SCAN_STEP size_t CheckedTagSlot(const char* p) {
-  const uint64_t mixed = (LoadWord(p) * 0x9E3779B97F4A7C15ull) ^ LoadWord(p + kWordBytes);
-  return static_cast<size_t>((mixed * 0xC2B2AE3D27D4EB4Full) >> (64 - kCheckedTagSlotBits));
+// A look for a kept tag of the shape of the tag at p: where it would be
+// kept, and whether it is.
+struct CheckedTagLook {
+  size_t slot;
+#if defined(__SSE2__)
+  __m128i head;    // the first sixteen bytes at p
+  unsigned quote;  // bit n: byte n of them is a double quote
+#endif
+};
+
+SCAN_STEP uint64_t MixedSlot(uint64_t first, uint64_t second) {
+  const uint64_t mixed = (first * 0x9E3779B97F4A7C15ull) ^ second;
+  return (mixed * 0xC2B2AE3D27D4EB4Full) >> (64 - kCheckedTagSlotBits);
 }
 
-// True when the text at p (with XmlCheckedTag::kBytes bytes readable)
-// starts with the kept tag's bytes.
-SCAN_STEP bool IsCheckedTag(const XmlCheckedTag& kept, const char* p) {
+// The room a tag at p goes to, by its first sixteen bytes up to the first
+// double quote: the name and the first attribute's, not the values, which
+// tags of one shape hold otherwise ("w:sz w:val=\"22\"/>", "...\"24\"/>").
+SCAN_STEP CheckedTagLook LookForCheckedTag(const char* p) {
+  CheckedTagLook look;
+#if defined(__SSE2__)
+  look.head = LoadWide(p);
+  look.quote = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(look.head, _mm_set1_epi8('"'))));
+  const int before = __builtin_ctz(look.quote | 0x10000u);
+  const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m128i named = _mm_and_si128(look.head, _mm_cmplt_epi8(index, _mm_set1_epi8(static_cast<char>(before))));
+  look.slot = static_cast<size_t>(MixedSlot(static_cast<uint64_t>(_mm_cvtsi128_si64(named)),
+                                            static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(named, 8)))));
+#else
+  look.slot = static_cast<size_t>(MixedSlot(LoadWord(p), LoadWord(p + kWordBytes)));
+#endif
+  return look;
+}
+
+// True when the text at p (with XmlCheckedTag::kBytes bytes readable) holds
+// the kept tag byte for byte: eight bytes a compare.
+SCAN_STEP bool IsSameTag(const XmlCheckedTag& kept, const char* p) {
   const size_t length = kept.length;
   size_t i = 0;
   for (; (i + 1) * kWordBytes <= length; ++i) {
@@ -290,6 +320,33 @@ SCAN_STEP bool IsCheckedTag(const XmlCheckedTag& kept, const char* p) {
   }
   const size_t rest = length - i * kWordBytes;
   return rest == 0 || SameFirstBytes(LoadWord(p + i * kWordBytes), kept.bytes[i], rest);
+}
+
+// True when the text at p holds a tag of the kept one's shape: mostly the
+// same bytes; else, with SSE2, the same outside the values and no double
+// quote inside them, sixteen bytes a compare into bit masks.
+SCAN_STEP bool IsCheckedTag(const XmlCheckedTag& kept, const char* p, const CheckedTagLook& look) {
+  if (IsSameTag(kept, p)) return true;
+#if defined(__SSE2__)
+  if (kept.valueBytes == 0) return false;
+  const size_t length = kept.length;
+  const char* bytes = reinterpret_cast<const char*>(kept.bytes);
+  __m128i text = look.head;
+  unsigned quote = look.quote;
+  for (size_t i = 0;;) {
+    const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, LoadWide(bytes + i))));
+    const auto value = static_cast<unsigned>(kept.valueBytes >> i) & 0xFFFFu;
+    unsigned wrong = ((~same & ~value) | (quote & value)) & 0xFFFFu;
+    if (length - i < static_cast<size_t>(kWideBytes)) return (wrong & ((1u << (length - i)) - 1)) == 0;
+    if (wrong) return false;
+    i += kWideBytes;
+    if (i == length) return true;
+    text = LoadWide(p + i);
+    quote = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_set1_epi8('"'))));
+  }
+#else
+  return false;
+#endif
 }
 
 // The kept tag as the text at p holds it; its attributes are spelled out
@@ -339,11 +396,17 @@ SCAN_STEP void KeepCheckedTag(XmlCheckedTag* room, const char* p, const char* af
   room->attributesLength = static_cast<uint8_t>(tag.attributesLength);
   room->selfClosing = tag.selfClosing;
   room->attributeCount = static_cast<uint8_t>(attributes.size());
+  uint64_t valueBytes = 0;
   for (size_t i = 0; i < attributes.size(); ++i) {
     const XmlAttributeSpan& attribute = attributes[i];
+    const auto value = static_cast<size_t>(attribute.value - p);
     room->attributes[i] = {static_cast<uint8_t>(attribute.name - p), static_cast<uint8_t>(attribute.nameLength),
-                           static_cast<uint8_t>(attribute.value - p), static_cast<uint8_t>(attribute.valueLength)};
+                           static_cast<uint8_t>(value), static_cast<uint8_t>(attribute.valueLength)};
+    // A value fits the room, so its bytes lie below bit 63.
+    if (attribute.value[-1] == '"' && attribute.valueLength != 0)
+      valueBytes |= ((uint64_t{1} << attribute.valueLength) - 1) << value;
   }
+  room->valueBytes = valueBytes;
 }
 
 // Whether a reader with this interest wants to see the start tag.
@@ -658,8 +721,9 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
         const XmlCheckedTag* kept = nullptr;
         if (end - q >= static_cast<std::ptrdiff_t>(XmlCheckedTag::kBytes) && WorthLooking(state)) {
           if (state->checkedTags.empty()) state->checkedTags.resize(kCheckedTagSlots);
-          room = &state->checkedTags[CheckedTagSlot(q)];
-          if (room->length != 0 && IsCheckedTag(*room, q)) {
+          const CheckedTagLook look = LookForCheckedTag(q);
+          room = &state->checkedTags[look.slot];
+          if (room->length != 0 && IsCheckedTag(*room, q, look)) {
             kept = room;
             after = TakeCheckedTag(*room, q, &content);
             if (state->checkedTagCredit < kMostCredit) state->checkedTagCredit += kCreditOfAFind;

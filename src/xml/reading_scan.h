@@ -92,7 +92,11 @@ struct XmlCheckedTag {
   static constexpr size_t kBytes = 64;        ///< the longest tag kept, from its name to after ">"
   static constexpr size_t kAttributes = 6;    ///< the most attributes of a tag kept
   uint64_t bytes[kBytes / sizeof(uint64_t)];  ///< the tag from its name on (and what followed it)
-  uint8_t length = 0;                         ///< 0 while the room holds no tag
+  /// Bit n set: byte n lies inside a value in double quotes, which another
+  /// tag of this shape may hold otherwise (of the same length, and without
+  /// a double quote).
+  uint64_t valueBytes = 0;
+  uint8_t length = 0;  ///< 0 while the room holds no tag
   uint8_t nameLength = 0;
   uint8_t attributesLength = 0;
   uint8_t attributeCount = 0;

@@ -16,7 +16,7 @@
 namespace {
 
 // Attributes whose values the signatures show.
-const char* const kShownAttributes[] = {"w:author", "w:originalAuthor", "a", "b"};
+const char* const kShownAttributes[] = {"w:author", "w:originalAuthor", "a", "b", "w:ascii", "w:val"};
 
 // The elements of the first root in document order, with depth and the shown
 // attributes: once from the scan, once from tinyxml2's tree.
@@ -247,19 +247,21 @@ TEST(XmlElementScanTest, TellsNameAndValueBytesAsTinyxml2DoesWhereverTheyStand) 
   }
 }
 
-// A start tag met again is taken as the one read before only when every
-// byte of it is the same: the same tag, then one that differs in a single
-// byte (every byte value, at every place from the name to the closing ">"),
-// then the first once more, read whole and in pieces, must agree with
-// tinyxml2. The tags are of every length around the room kept for one (64
-// bytes from the name on), and of as many attributes as it keeps and one more.
-std::string Attributes(int count) {
+// A start tag is taken as one read before only where reading it would give
+// the same: the same bytes, or other bytes inside values in double quotes
+// (but no double quote). The same tag, then one that differs in a single
+// byte (every byte value, at every place from the name to the closing ">",
+// values included), then the first once more, read whole and in pieces,
+// must agree with tinyxml2. The tags are of every length around the room
+// kept for one (64 bytes from the name on), and of as many attributes as it
+// keeps and one more.
+std::string Attributes(int count, char value = 'v') {
   std::string text;
-  for (int i = 0; i < count; ++i) text += " n" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+  for (int i = 0; i < count; ++i) text += " n" + std::to_string(i) + "=\"" + value + std::to_string(i) + "\"";
   return text;
 }
 
-TEST(XmlElementScanTest, TakesATagMetAgainOnlyWhenEveryByteIsTheSame) {
+TEST(XmlElementScanTest, TakesATagAsOneReadBeforeOnlyWhereItReadsTheSame) {
   // Every character but '<' of the tags below, 28 to 66 bytes.
   const std::string tags[] = {
       "w:rFonts w:ascii=\"Calibri\" w:hAnsi=\"Calibri\" w:cs=\"Calibri\"/>",
@@ -296,7 +298,8 @@ TEST(XmlElementScanTest, TakesATagMetAgainOnlyWhenEveryByteIsTheSame) {
 }
 
 // A reader shown a tag taken as one read before gets its attributes as
-// they stand in this tag's bytes, all of them, in their order.
+// they stand in this tag's bytes, all of them, in their order, its own
+// values too.
 bool AppendAllAttributes(void* context, const XmlStartTag& tag) {
   std::string& out = *static_cast<std::string*>(context);
   out += "<" + std::string(tag.name, tag.nameLength);
@@ -312,17 +315,18 @@ bool AppendAllAttributes(void* context, const XmlStartTag& tag) {
 
 TEST(XmlElementScanTest, ShowsATagMetAgainWithItsOwnAttributes) {
   for (int count = 0; count <= 7; ++count) {
-    const std::string tag = "<e" + Attributes(count) + "/>";
     std::string text = "<r>";
-    for (int i = 0; i < 4; ++i) text += tag + "<s" + std::to_string(i) + "/>";
+    for (int i = 0; i < 4; ++i)
+      text += "<e" + Attributes(count, static_cast<char>('a' + i)) + "/><s" + std::to_string(i) + "/>";
     text += "<f a=\"" + std::string(70, 'v') + "\"/></r>";
     std::string shown;
     ASSERT_EQ(ScanXmlElements(text, {&shown, &AppendAllAttributes, [](void*, int) {}}), XmlScanOutcome::kAccepted);
     std::string expected = "<r|>";
     for (int i = 0; i < 4; ++i) {
       expected += "<e";
-      for (int a = 0; a < count; ++a) expected += " n" + std::to_string(a) + "=" + std::to_string(a);
-      expected += "|" + Attributes(count) + "/><s" + std::to_string(i) + "|/>";
+      for (int a = 0; a < count; ++a)
+        expected += " n" + std::to_string(a) + "=" + static_cast<char>('a' + i) + std::to_string(a);
+      expected += "|" + Attributes(count, static_cast<char>('a' + i)) + "/><s" + std::to_string(i) + "|/>";
     }
     expected += "<f a=" + std::string(70, 'v') + "| a=\"" + std::string(70, 'v') + "\"/>";
     EXPECT_EQ(shown, expected) << count << " attributes";
