@@ -272,8 +272,8 @@ SCAN_STEP TagRead ReadStartTag(const char* p, const char* end, XmlScanState* sta
 // of a walk over its names and values. Kept are tags that declare no
 // prefix (a declaration changes the scopes, which the room does not hold)
 // and fit the room.
-constexpr size_t kCheckedTagSlots = 128;
-constexpr int kCheckedTagSlotBits = 7;
+constexpr size_t kCheckedTagSlots = 256;
+constexpr int kCheckedTagSlotBits = 8;
 static_assert(size_t{1} << kCheckedTagSlotBits == kCheckedTagSlots, "slot bits");
 
 // A look for a kept tag of the shape of the tag at p: where it would be
@@ -292,14 +292,16 @@ SCAN_STEP uint64_t MixedSlot(uint64_t first, uint64_t second) {
 }
 
 // The room a tag at p goes to, by its first sixteen bytes up to the first
-// double quote: the name and the first attribute's, not the values, which
-// tags of one shape hold otherwise ("w:sz w:val=\"22\"/>", "...\"24\"/>").
+// double quote or ">": the name and the first attribute's, not the values,
+// which tags of one shape hold otherwise ("w:sz w:val=\"22\"/>",
+// "...\"24\"/>"), nor what follows a short tag ("w:rPr>" before any tag).
 SCAN_STEP CheckedTagLook LookForCheckedTag(const char* p) {
   CheckedTagLook look;
 #if defined(__SSE2__)
   look.head = LoadWide(p);
   look.quote = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(look.head, _mm_set1_epi8('"'))));
-  const int before = __builtin_ctz(look.quote | 0x10000u);
+  const auto close = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(look.head, _mm_set1_epi8('>'))));
+  const int before = __builtin_ctz(look.quote | close | 0x10000u);
   const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const __m128i named = _mm_and_si128(look.head, _mm_cmplt_epi8(index, _mm_set1_epi8(static_cast<char>(before))));
   look.slot = static_cast<size_t>(MixedSlot(static_cast<uint64_t>(_mm_cvtsi128_si64(named)),
