@@ -163,6 +163,14 @@ SCAN_STEP bool SameFirstBytes(uint64_t a, uint64_t b, size_t length) {
   return ((a ^ b) << (8 * (kWordBytes - length))) == 0;
 }
 
+// True when the first `length` (1 to 16) bytes at a and b agree, both
+// having sixteen bytes readable: a word or two at once.
+SCAN_STEP bool SameNameWords(const char* a, const char* b, size_t length) {
+  if (length <= kWordBytes) return SameFirstBytes(LoadWord(a), LoadWord(b), length);
+  return LoadWord(a) == LoadWord(b) &&
+         SameFirstBytes(LoadWord(a + kWordBytes), LoadWord(b + kWordBytes), length - kWordBytes);
+}
+
 SCAN_STEP bool SameName(const XmlAttributeSpan& a, const XmlAttributeSpan& b) {
   return a.nameLength == b.nameLength && SameBytes(a.name, b.name, a.nameLength);
 }
@@ -675,8 +683,8 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
           if (static_cast<size_t>(end - q) > topLength) {
             // Compared straight with the open element's name: any other
             // name, longer or shorter, leaves the text undecided.
-            const bool same = topLength <= kWordBytes && end - q >= static_cast<std::ptrdiff_t>(kWordBytes)
-                                  ? SameFirstBytes(LoadWord(q), LoadWord(top), topLength)
+            const bool same = topLength <= 2 * kWordBytes && end - q >= static_cast<std::ptrdiff_t>(2 * kWordBytes)
+                                  ? SameNameWords(q, top, topLength)
                                   : SameBytes(q, top, topLength);
             if (!same || IsNameChar(q[topLength])) return XmlScanOutcome::kUndecided;
             q += topLength;

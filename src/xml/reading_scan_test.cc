@@ -247,6 +247,30 @@ TEST(XmlElementScanTest, TellsNameAndValueBytesAsTinyxml2DoesWhereverTheyStand) 
   }
 }
 
+// An end tag's name is compared with the open element's a word or two at
+// once: names of every length up to past two words, differing at each
+// place or one byte longer or shorter, whole and in pieces.
+TEST(XmlElementScanTest, MatchesAnEndTagWithItsStartWhateverTheNamesLength) {
+  for (size_t length = 1; length <= 18; ++length) {
+    const std::string name(length, 'n');
+    std::vector<std::string> ends = {name, name + "n", name.substr(0, length - 1)};
+    for (size_t at = 0; at < length; ++at) {
+      std::string other = name;
+      other[at] = 'm';
+      ends.push_back(other);
+    }
+    for (const std::string& end : ends) {
+      const std::string text = "<r><" + name + "></" + end + "><s/></r>" + std::string(20, ' ');
+      const ScanResult whole = Scan(text);
+      EXPECT_EQ(whole.outcome == XmlScanOutcome::kAccepted, end == name) << text;
+      ExpectAgreement(text);
+      for (size_t piece : {3u, 9u, 17u}) {
+        EXPECT_EQ(ScanInPieces(text, piece).outcome, whole.outcome) << "piece " << piece << ": " << text;
+      }
+    }
+  }
+}
+
 // A start tag is taken as one read before only where reading it would give
 // the same: the same bytes, or other bytes inside values in double quotes
 // (but no double quote). The same tag, then one that differs in a single
