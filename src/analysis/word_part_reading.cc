@@ -197,11 +197,12 @@ const PathStep* NextPathStep(const PartReading& r) {
   return &kHiddenTextPath[next - 1];
 }
 
+// The interest names the next step (UpdateInterest keeps it so after every
+// tag): it is not looked up again here.
 void FollowHiddenTextPath(PartReading* r, TagName& name) {
   const int depth = name.tag.depth;
-  if (depth != r->chain + 1) return;
-  const PathStep* step = NextPathStep(*r);
-  if (!step || !name.IsWord(step->local, step->length)) return;
+  const XmlTagInterest& next = r->interest;
+  if (depth != next.pathDepth || !name.IsWord(next.pathLocal, next.pathLocalLength)) return;
   switch (depth) {
     case 2:
       r->bodySeen = true;
@@ -243,12 +244,17 @@ bool OnElementStart(void* context, const XmlStartTag& tag) {
   if (r->stop && r->stop->load(std::memory_order_relaxed)) return false;
   if (r->kindPending) ResolvePendingKind(r, &tag);
   // The local name first: only a name of the vocabulary has its prefix
-  // resolved. Names are a few bytes long: a plain loop finds the colon.
+  // resolved. Nearly every name has the prefix "w:"; the others are a few
+  // bytes long, and a plain loop finds their colon.
   const char* colon = nullptr;
-  for (const char* c = tag.name; c < tag.name + tag.nameLength; ++c) {
-    if (*c == ':') {
-      colon = c;
-      break;
+  if (tag.nameLength > 1 && tag.name[1] == ':') {
+    colon = tag.name + 1;
+  } else {
+    for (const char* c = tag.name; c < tag.name + tag.nameLength; ++c) {
+      if (*c == ':') {
+        colon = c;
+        break;
+      }
     }
   }
   const char* local = colon ? colon + 1 : tag.name;
