@@ -386,12 +386,11 @@ SCAN_STEP void SpellCheckedAttributes(const XmlCheckedTag& kept, XmlScanState* s
 // after a while looked for again, in case the part changes its ways.
 constexpr int kCreditOfAFind = 2;
 constexpr int kMostCredit = 1024;
-constexpr int kTagsWithoutLooking = 1024;
 constexpr int kCreditOfARetry = 16;
 
 SCAN_STEP bool WorthLooking(XmlScanState* state) {
   if (state->checkedTagCredit > 0) return true;
-  if (--state->checkedTagCredit <= -kTagsWithoutLooking) state->checkedTagCredit = kCreditOfARetry;
+  if (--state->checkedTagCredit <= -XmlCheckedTag::kTagsWithoutLooking) state->checkedTagCredit = kCreditOfARetry;
   return false;
 }
 

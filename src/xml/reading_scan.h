@@ -89,8 +89,13 @@ XmlScanOutcome ScanXmlElements(const std::string& text, const XmlElementHandlers
 /// bytes met again are taken as read: a word part repeats its run and
 /// property tags thousands of times, byte for byte.
 struct XmlCheckedTag {
-  static constexpr size_t kBytes = 64;        ///< the longest tag kept, from its name to after ">"
-  static constexpr size_t kAttributes = 6;    ///< the most attributes of a tag kept
+  static constexpr size_t kBytes = 64;      ///< the longest tag kept, from its name to after ">"
+  static constexpr size_t kAttributes = 6;  ///< the most attributes of a tag kept
+  /// Tags read without looking once looking has stopped paying, before a retry.
+  static constexpr int kTagsWithoutLooking = 1024;
+  /// A part's first tags are read without looking: a short part would not
+  /// repay its rooms (256 of them, set up on the first look).
+  static constexpr int kTagsBeforeLooking = 256;
   uint64_t bytes[kBytes / sizeof(uint64_t)];  ///< the tag from its name on (and what followed it)
   /// Bit n set: byte n lies inside a value in double quotes, which another
   /// tag of this shape may hold otherwise (of the same length, and without
@@ -123,9 +128,11 @@ struct XmlScanState {
   std::vector<XmlAttributeSpan> sortedNames;
   /// Tags read before, found by their first sixteen bytes.
   std::vector<XmlCheckedTag> checkedTags;
-  /// Grows with tags found there and shrinks with tags not: looking costs
-  /// more than it gives in a part whose tags seldom repeat.
-  int checkedTagCredit = 32;
+  /// Above 0: looking for tags read before, the credit growing with tags
+  /// found and shrinking with tags not (looking costs more than it gives in
+  /// a part whose tags seldom repeat). From 0 down: tags read without
+  /// looking, counted down to the next try.
+  int checkedTagCredit = XmlCheckedTag::kTagsBeforeLooking - XmlCheckedTag::kTagsWithoutLooking;
 };
 
 /// Scans the next piece of a text that is fed in pieces; `last` marks the

@@ -148,12 +148,15 @@ TEST(XmlElementScanTest, AStartHandlerCanEndTheScan) {
 
 // The text fed in pieces of `pieceSize` bytes, the way the word-part walk
 // feeds an inflated part: what a piece left unread goes in front of the next.
-ScanResult ScanInPieces(const std::string& text, size_t pieceSize) {
+// `lookingAtOnce`: tags read before are looked for from the first tag on,
+// not only after a part's first few hundred.
+ScanResult ScanInPieces(const std::string& text, size_t pieceSize, bool lookingAtOnce = false) {
   ScanResult result;
   const XmlElementHandlers handlers{&result.signature, &AppendStart, &AppendEnd};
   const size_t nul = text.find('\0');
   const std::string readable = text.substr(0, nul);
   XmlScanState state;
+  if (lookingAtOnce) state.checkedTagCredit = XmlCheckedTag::kTagsWithoutLooking;
   std::string window;
   size_t at = 0;
   for (;;) {
@@ -308,16 +311,25 @@ TEST(XmlElementScanTest, TakesATagAsOneReadBeforeOnlyWhereItReadsTheSame) {
         std::string changed = tag;
         changed[at] = static_cast<char>(byte);
         const std::string text = "<r>" + element + element + "<" + changed + end + element + after;
+        // Read whole, the text is too short for looking: the plain reading.
         const ScanResult whole = Scan(text);
         ExpectAgreement(text);
-        for (size_t piece : {7u, 61u, 64u, 67u}) {
-          const ScanResult pieces = ScanInPieces(text, piece);
+        for (size_t piece : {7u, 61u, 64u, 67u, 1000u}) {
+          const ScanResult pieces = ScanInPieces(text, piece, true);
           EXPECT_EQ(pieces.outcome, whole.outcome) << "piece " << piece << ": " << text;
           EXPECT_EQ(pieces.signature, whole.signature) << "piece " << piece << ": " << text;
         }
         if (HasFailure()) return;
       }
     }
+    // A part long enough for looking, read as the walk reads it.
+    std::string many = "<r>";
+    for (int i = 0; i < XmlCheckedTag::kTagsBeforeLooking + 8; ++i) many += element;
+    const std::string text = many + "<" + tag.substr(0, tag.size() - 3) + "x" + tag.substr(tag.size() - 2) + end + "<" +
+                             tag.substr(0, tag.size() - 4) + "\"" + tag.substr(tag.size() - 3) + end + after;
+    EXPECT_EQ(ScanInPieces(text, 65536).signature, Scan(text).signature) << tag;
+    EXPECT_EQ(ScanInPieces(text, 65536).outcome, Scan(text).outcome) << tag;
+    ExpectAgreement(text);
   }
 }
 
@@ -344,7 +356,12 @@ TEST(XmlElementScanTest, ShowsATagMetAgainWithItsOwnAttributes) {
       text += "<e" + Attributes(count, static_cast<char>('a' + i)) + "/><s" + std::to_string(i) + "/>";
     text += "<f a=\"" + std::string(70, 'v') + "\"/></r>";
     std::string shown;
-    ASSERT_EQ(ScanXmlElements(text, {&shown, &AppendAllAttributes, [](void*, int) {}}), XmlScanOutcome::kAccepted);
+    XmlScanState state;
+    state.checkedTagCredit = XmlCheckedTag::kTagsWithoutLooking;  // looking from the first tag on
+    size_t consumed = 0;
+    ASSERT_EQ(ScanXmlPiece(&state, text.data(), text.size(), true, {&shown, &AppendAllAttributes, [](void*, int) {}},
+                           &consumed),
+              XmlScanOutcome::kAccepted);
     std::string expected = "<r|>";
     for (int i = 0; i < 4; ++i) {
       expected += "<e";
@@ -357,8 +374,9 @@ TEST(XmlElementScanTest, ShowsATagMetAgainWithItsOwnAttributes) {
   }
   // A tag refused once is refused again, however often it comes.
   const std::string repeated = "<e a=\"1\" b=\"2\" a=\"3\"/>";
-  EXPECT_EQ(Scan("<r>" + repeated + repeated + std::string(80, ' ') + "</r>").outcome, XmlScanOutcome::kUndecided);
-  EXPECT_EQ(Scan("<r><e a=\"1\"/><e a=\"1\" a=\"1\"/>" + std::string(80, ' ') + "</r>").outcome,
+  EXPECT_EQ(ScanInPieces("<r>" + repeated + repeated + std::string(80, ' ') + "</r>", 1000, true).outcome,
+            XmlScanOutcome::kUndecided);
+  EXPECT_EQ(ScanInPieces("<r><e a=\"1\"/><e a=\"1\" a=\"1\"/>" + std::string(80, ' ') + "</r>", 1000, true).outcome,
             XmlScanOutcome::kUndecided);
 }
 
