@@ -729,7 +729,9 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
         XmlCheckedTag* room = nullptr;
         const XmlCheckedTag* kept = nullptr;
         if (end - q >= static_cast<std::ptrdiff_t>(XmlCheckedTag::kBytes) && WorthLooking(state)) {
-          if (state->checkedTags.empty()) state->checkedTags.resize(kCheckedTagSlots);
+          // Each room's bytes are written before they are read (a room is
+          // empty while its length is 0): only the records are set up.
+          if (!state->checkedTags) state->checkedTags.reset(new XmlCheckedTag[kCheckedTagSlots]);
           const CheckedTagLook look = LookForCheckedTag(q);
           room = &state->checkedTags[look.slot];
           if (room->length != 0 && IsCheckedTag(*room, q, look)) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -127,7 +128,7 @@ struct XmlScanState {
   std::vector<XmlAttributeSpan> attributes;
   std::vector<XmlAttributeSpan> sortedNames;
   /// Tags read before, found by their first sixteen bytes.
-  std::vector<XmlCheckedTag> checkedTags;
+  std::unique_ptr<XmlCheckedTag[]> checkedTags;
   /// Above 0: looking for tags read before, the credit growing with tags
   /// found and shrinking with tags not (looking costs more than it gives in
   /// a part whose tags seldom repeat). From 0 down: tags read without
