@@ -25,6 +25,12 @@ constexpr XmlName kOriginalAuthor = {XmlNamespace::kWordprocessing, "originalAut
 // For a tag that comes without scopes: every prefix keeps its conventional meaning.
 const XmlNamespaceScopes kNoDeclarations;
 
+// The namespace a prefix names, the one resolved last without a call.
+XmlNamespace PrefixSpace(const XmlNamespaceScopes& scopes, std::string_view prefix) {
+  XmlNamespace remembered;
+  return RememberedXmlPrefix(scopes, prefix, &remembered) ? remembered : ResolveXmlPrefix(scopes, prefix);
+}
+
 void ReadAuthors(const XMLElement* element, std::set<std::string>* authors) {
   if (const char* author = TreeAttribute(element, kAuthor)) authors->insert(author);
   if (const char* original = TreeAttribute(element, kOriginalAuthor)) authors->insert(original);
@@ -79,11 +85,11 @@ void VisitRevisionElements(const XMLElement* element, RevisionData* data, const 
 void AppendKindName(const XmlStartTag& tag, std::string* kind) {
   const char* colon = static_cast<const char*>(std::memchr(tag.name, ':', tag.nameLength));
   if (colon && tag.scopes &&
-      ResolveXmlPrefix(*tag.scopes, std::string_view(tag.name, static_cast<size_t>(colon - tag.name))) ==
+      PrefixSpace(*tag.scopes, std::string_view(tag.name, static_cast<size_t>(colon - tag.name))) ==
           XmlNamespace::kWordprocessing) {
     *kind += "w:";
     kind->append(colon + 1, static_cast<size_t>(tag.name + tag.nameLength - colon - 1));
-  } else if (!colon && tag.scopes && ResolveXmlPrefix(*tag.scopes, "") == XmlNamespace::kWordprocessing) {
+  } else if (!colon && tag.scopes && PrefixSpace(*tag.scopes, "") == XmlNamespace::kWordprocessing) {
     *kind += "w:";
     kind->append(tag.name, tag.nameLength);
   } else {
@@ -129,7 +135,7 @@ struct TagName {
     if (space < 0) {
       const size_t prefixLength = colon ? static_cast<size_t>(colon - tag.name) : 0;
       space = static_cast<int>(
-          ResolveXmlPrefix(tag.scopes ? *tag.scopes : kNoDeclarations, std::string_view(tag.name, prefixLength)));
+          PrefixSpace(tag.scopes ? *tag.scopes : kNoDeclarations, std::string_view(tag.name, prefixLength)));
     }
     return static_cast<XmlNamespace>(space);
   }
@@ -167,7 +173,7 @@ void ReadTagAuthors(const XmlStartTag& tag, PartReading* r) {
     }
     if (!seen || *seen) continue;
     const std::string_view prefix(attribute.name, static_cast<size_t>(colon - attribute.name));
-    if (ResolveXmlPrefix(*tag.scopes, prefix) != XmlNamespace::kWordprocessing) continue;
+    if (PrefixSpace(*tag.scopes, prefix) != XmlNamespace::kWordprocessing) continue;
     *seen = true;
     const std::string_view written(attribute.value, attribute.valueLength);
     const size_t filled = std::min(r->recentAuthorCount, PartReading::kRecentAuthors);
