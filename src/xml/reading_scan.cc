@@ -269,6 +269,15 @@ SCAN_STEP TagRead ReadStartTag(const char* p, const char* end, XmlScanState* sta
   }
 }
 
+// Where a name's local part begins: after its first colon, if any.
+SCAN_STEP size_t LocalNameOffset(const char* name, size_t length) {
+  if (length > 1 && name[1] == ':') return 2;  // "w:", the prefix nearly every name of a word part has
+  for (size_t i = 0; i < length; ++i) {
+    if (name[i] == ':') return i + 1;
+  }
+  return 0;
+}
+
 // Tags read before. A tag's reading depends on its bytes alone: the same
 // bytes read again would end in the same place, with the same attributes,
 // and pass the same checks (names, quotes, repeats). That holds too for a
@@ -402,6 +411,7 @@ SCAN_STEP void KeepCheckedTag(XmlCheckedTag* room, const char* p, const char* af
   std::memcpy(room->bytes, p, sizeof room->bytes);
   room->length = static_cast<uint8_t>(length);
   room->nameLength = static_cast<uint8_t>(tag.nameLength);
+  room->localOffset = static_cast<uint8_t>(LocalNameOffset(tag.name, tag.nameLength));
   room->attributesLength = static_cast<uint8_t>(tag.attributesLength);
   room->selfClosing = tag.selfClosing;
   room->attributeCount = static_cast<uint8_t>(attributes.size());
@@ -418,29 +428,22 @@ SCAN_STEP void KeepCheckedTag(XmlCheckedTag* room, const char* p, const char* af
   room->valueBytes = valueBytes;
 }
 
-// Whether a reader with this interest wants to see the start tag.
-SCAN_STEP bool Wants(const XmlTagInterest& interest, const XmlStartTag& tag) {
+// Whether a reader with this interest wants to see the start tag at
+// `depth` whose local name is `local`.
+SCAN_STEP bool WantsLocal(const XmlTagInterest& interest, int depth, const char* local, size_t length) {
   if (interest.everything) return true;
-  const char* local = tag.name;
-  const char* nameEnd = tag.name + tag.nameLength;
-  if (tag.nameLength > 1 && tag.name[1] == ':') {
-    local = tag.name + 2;  // "w:", the prefix nearly every name of a word part has
-  } else {
-    for (const char* c = tag.name; c < nameEnd; ++c) {
-      if (*c == ':') {
-        local = c + 1;
-        break;
-      }
-    }
-  }
-  const size_t length = static_cast<size_t>(nameEnd - local);
   if (length == 0) return false;  // "w:": no local name any reader looks for
-  if (tag.depth == interest.pathDepth && length == interest.pathLocalLength &&
+  if (depth == interest.pathDepth && length == interest.pathLocalLength &&
       SameBytes(local, interest.pathLocal, length)) {
     return true;
   }
   const auto first = static_cast<unsigned char>(local[0]);
   return interest.localShapes && length < 32 && first < 128 && ((interest.localShapes[first] >> length) & 1u) != 0;
+}
+
+SCAN_STEP bool Wants(const XmlTagInterest& interest, const XmlStartTag& tag) {
+  const size_t offset = LocalNameOffset(tag.name, tag.nameLength);
+  return WantsLocal(interest, tag.depth, tag.name + offset, tag.nameLength - offset);
 }
 
 SCAN_STEP bool WantsEnd(const XmlTagInterest* interest, int depth) {
@@ -468,7 +471,10 @@ SCAN_STEP bool OpenElement(XmlScanState* state, XmlStartTag* tag, bool declares,
     }
   }
   const XmlTagInterest* interest = handlers.interest;
-  if (!interest || Wants(*interest, *tag)) {
+  // A kept tag's name was split when it was kept.
+  if (!interest ||
+      (kept ? WantsLocal(*interest, tag->depth, tag->name + kept->localOffset, tag->nameLength - kept->localOffset)
+            : Wants(*interest, *tag))) {
     if (kept) SpellCheckedAttributes(*kept, state, tag->name);
     tag->scopes = &state->scopes;
     tag->attributeList = state->attributes.data();

@@ -104,6 +104,7 @@ struct XmlCheckedTag {
   uint64_t valueBytes = 0;
   uint8_t length = 0;  ///< 0 while the room holds no tag
   uint8_t nameLength = 0;
+  uint8_t localOffset = 0;  ///< where the name's local part begins
   uint8_t attributesLength = 0;
   uint8_t attributeCount = 0;
   bool selfClosing = false;

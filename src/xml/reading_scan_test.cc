@@ -436,6 +436,22 @@ TEST(XmlElementScanTest, ShowsAReaderOnlyTheTagsItWants) {
     ASSERT_EQ(ScanXmlElements(kWordLike, {&shown, &AppendStart, &AppendEnd, &interest}), XmlScanOutcome::kAccepted);
     EXPECT_EQ(shown, all.signature) << "path " << c.pathLocal << " at " << c.pathDepth;
     EXPECT_NE(all.signature, "") << "the case shows something";
+    // The same of tags taken as ones read before (their names split when kept).
+    std::string many = "<w:document xmlns:w=\"urn:w\" xmlns:x=\"urn:x\"><w:body>";
+    for (int i = 0; i < 40; ++i) many += "<w:p><w:r><w:rPr><x:ins a=\"1\"/><ins/><w:x/><w:vanish/></w:rPr></w:r></w:p>";
+    many += "</w:body></w:document>";
+    Picked manyAll{&interest, ""};
+    std::string manyShown;
+    for (auto* scan : {&manyAll.signature, &manyShown}) {
+      XmlScanState state;
+      state.checkedTagCredit = XmlCheckedTag::kTagsWithoutLooking;  // looking from the first tag on
+      size_t consumed = 0;
+      const XmlElementHandlers handlers = scan == &manyShown
+                                              ? XmlElementHandlers{&manyShown, &AppendStart, &AppendEnd, &interest}
+                                              : XmlElementHandlers{&manyAll, &PickStart, &PickEnd};
+      ASSERT_EQ(ScanXmlPiece(&state, many.data(), many.size(), true, handlers, &consumed), XmlScanOutcome::kAccepted);
+    }
+    EXPECT_EQ(manyShown, manyAll.signature) << "path " << c.pathLocal << " at " << c.pathDepth;
   }
   // A stop asked for ends the scan at the next tag, shown or not.
   std::atomic<bool> stop{true};
