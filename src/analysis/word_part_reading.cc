@@ -25,6 +25,16 @@ constexpr XmlName kOriginalAuthor = {XmlNamespace::kWordprocessing, "originalAut
 // For a tag that comes without scopes: every prefix keeps its conventional meaning.
 const XmlNamespaceScopes kNoDeclarations;
 
+// The first colon of a name, or null. Nearly every name has the prefix
+// "w:"; the others are a few bytes long: no call of memchr pays for them.
+const char* FirstColon(const char* name, size_t length) {
+  if (length > 1 && name[1] == ':') return name + 1;
+  for (size_t i = 0; i < length; ++i) {
+    if (name[i] == ':') return name + i;
+  }
+  return nullptr;
+}
+
 // The namespace a prefix names, the one resolved last without a call.
 XmlNamespace PrefixSpace(const XmlNamespaceScopes& scopes, std::string_view prefix) {
   XmlNamespace remembered;
@@ -83,7 +93,7 @@ void VisitRevisionElements(const XMLElement* element, RevisionData* data, const 
 
 // The name of a tag as a formatting kind holds it (see TreeKindName).
 void AppendKindName(const XmlStartTag& tag, std::string* kind) {
-  const char* colon = static_cast<const char*>(std::memchr(tag.name, ':', tag.nameLength));
+  const char* colon = FirstColon(tag.name, tag.nameLength);
   if (colon && tag.scopes &&
       PrefixSpace(*tag.scopes, std::string_view(tag.name, static_cast<size_t>(colon - tag.name))) ==
           XmlNamespace::kWordprocessing) {
@@ -162,7 +172,7 @@ void ReadTagAuthors(const XmlStartTag& tag, PartReading* r) {
   std::string value;
   for (size_t i = 0; i < tag.attributeCount && !(authorSeen && originalSeen); ++i) {
     const XmlAttributeSpan& attribute = tag.attributeList[i];
-    const char* colon = static_cast<const char*>(std::memchr(attribute.name, ':', attribute.nameLength));
+    const char* colon = FirstColon(attribute.name, attribute.nameLength);
     if (!colon) continue;  // an unprefixed attribute is in no namespace
     const std::string_view local(colon + 1, static_cast<size_t>(attribute.name + attribute.nameLength - colon - 1));
     bool* seen = nullptr;
@@ -250,19 +260,8 @@ bool OnElementStart(void* context, const XmlStartTag& tag) {
   if (r->stop && r->stop->load(std::memory_order_relaxed)) return false;
   if (r->kindPending) ResolvePendingKind(r, &tag);
   // The local name first: only a name of the vocabulary has its prefix
-  // resolved. Nearly every name has the prefix "w:"; the others are a few
-  // bytes long, and a plain loop finds their colon.
-  const char* colon = nullptr;
-  if (tag.nameLength > 1 && tag.name[1] == ':') {
-    colon = tag.name + 1;
-  } else {
-    for (const char* c = tag.name; c < tag.name + tag.nameLength; ++c) {
-      if (*c == ':') {
-        colon = c;
-        break;
-      }
-    }
-  }
+  // resolved.
+  const char* colon = FirstColon(tag.name, tag.nameLength);
   const char* local = colon ? colon + 1 : tag.name;
   const size_t localLength = tag.nameLength - static_cast<size_t>(local - tag.name);
   TagName name{tag, colon, local, localLength};
