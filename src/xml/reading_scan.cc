@@ -379,14 +379,14 @@ SCAN_STEP const char* TakeCheckedTag(const XmlCheckedTag& kept, const char* p, X
   return p + kept.length;
 }
 
-SCAN_STEP void SpellCheckedAttributes(const XmlCheckedTag& kept, XmlScanState* state, const char* p) {
-  std::vector<XmlAttributeSpan>& attributes = state->attributes;
-  attributes.resize(kept.attributeCount);
-  XmlAttributeSpan* to = attributes.data();
+SCAN_STEP void SpellCheckedAttributes(const XmlCheckedTag& kept, XmlScanState* state, XmlStartTag* tag) {
+  XmlAttributeSpan* to = state->keptAttributes;
   for (size_t i = 0; i < kept.attributeCount; ++i) {
     const XmlCheckedTag::Span& span = kept.attributes[i];
-    to[i] = {p + span.name, span.nameLength, p + span.value, span.valueLength};
+    to[i] = {tag->name + span.name, span.nameLength, tag->name + span.value, span.valueLength};
   }
+  tag->attributeList = to;
+  tag->attributeCount = kept.attributeCount;
 }
 
 // A find saves about twice what a miss costs (the look and keeping the tag
@@ -475,10 +475,13 @@ SCAN_STEP bool OpenElement(XmlScanState* state, XmlStartTag* tag, bool declares,
   if (!interest ||
       (kept ? WantsLocal(*interest, tag->depth, tag->name + kept->localOffset, tag->nameLength - kept->localOffset)
             : Wants(*interest, *tag))) {
-    if (kept) SpellCheckedAttributes(*kept, state, tag->name);
+    if (kept) {
+      SpellCheckedAttributes(*kept, state, tag);
+    } else {
+      tag->attributeList = state->attributes.data();
+      tag->attributeCount = state->attributes.size();
+    }
     tag->scopes = &state->scopes;
-    tag->attributeList = state->attributes.data();
-    tag->attributeCount = state->attributes.size();
     if (!handlers.start(handlers.context, *tag)) {
       *ended = true;
       return true;

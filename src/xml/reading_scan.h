@@ -128,6 +128,8 @@ struct XmlScanState {
   /// Room for the attributes of one start tag, kept from tag to tag.
   std::vector<XmlAttributeSpan> attributes;
   std::vector<XmlAttributeSpan> sortedNames;
+  /// The attributes of a tag taken as one read before, spelled out for a reader.
+  XmlAttributeSpan keptAttributes[XmlCheckedTag::kAttributes];
   /// Tags read before, found by their first sixteen bytes.
   std::unique_ptr<XmlCheckedTag[]> checkedTags;
   /// Above 0: looking for tags read before, the credit growing with tags
