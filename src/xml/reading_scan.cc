@@ -163,6 +163,14 @@ SCAN_STEP bool SameFirstBytes(uint64_t a, uint64_t b, size_t length) {
   return ((a ^ b) << (8 * (kWordBytes - length))) == 0;
 }
 
+// True when the first `length` (1 to 16) bytes at a and b agree, both
+// having sixteen bytes readable: a word or two at once.
+SCAN_STEP bool SameNameWords(const char* a, const char* b, size_t length) {
+  if (length <= kWordBytes) return SameFirstBytes(LoadWord(a), LoadWord(b), length);
+  return LoadWord(a) == LoadWord(b) &&
+         SameFirstBytes(LoadWord(a + kWordBytes), LoadWord(b + kWordBytes), length - kWordBytes);
+}
+
 SCAN_STEP bool SameName(const XmlAttributeSpan& a, const XmlAttributeSpan& b) {
   return a.nameLength == b.nameLength && SameBytes(a.name, b.name, a.nameLength);
 }
@@ -261,29 +269,181 @@ SCAN_STEP TagRead ReadStartTag(const char* p, const char* end, XmlScanState* sta
   }
 }
 
-// Whether a reader with this interest wants to see the start tag.
-SCAN_STEP bool Wants(const XmlTagInterest& interest, const XmlStartTag& tag) {
-  if (interest.everything) return true;
-  const char* local = tag.name;
-  const char* nameEnd = tag.name + tag.nameLength;
-  if (tag.nameLength > 1 && tag.name[1] == ':') {
-    local = tag.name + 2;  // "w:", the prefix nearly every name of a word part has
-  } else {
-    for (const char* c = tag.name; c < nameEnd; ++c) {
-      if (*c == ':') {
-        local = c + 1;
-        break;
-      }
-    }
+// Where a name's local part begins: after its first colon, if any.
+SCAN_STEP size_t LocalNameOffset(const char* name, size_t length) {
+  if (length > 1 && name[1] == ':') return 2;  // "w:", the prefix nearly every name of a word part has
+  for (size_t i = 0; i < length; ++i) {
+    if (name[i] == ':') return i + 1;
   }
-  const size_t length = static_cast<size_t>(nameEnd - local);
+  return 0;
+}
+
+// Tags read before. A tag's reading depends on its bytes alone: the same
+// bytes read again would end in the same place, with the same attributes,
+// and pass the same checks (names, quotes, repeats). That holds too for a
+// tag that differs only inside values in double quotes, where the values
+// keep their lengths and hold no double quote: each value still ends where
+// it did, and a value may hold any other byte. So a tag of a kept one's
+// shape is taken as that one, by a compare of its bytes sixteen at a time
+// into bit masks (where they agree, where a double quote stands), instead
+// of a walk over its names and values. Kept are tags that declare no
+// prefix (a declaration changes the scopes, which the room does not hold)
+// and fit the room.
+constexpr size_t kCheckedTagSlots = 256;
+constexpr int kCheckedTagSlotBits = 8;
+static_assert(size_t{1} << kCheckedTagSlotBits == kCheckedTagSlots, "slot bits");
+
+// A look for a kept tag of the shape of the tag at p: where it would be
+// kept, and whether it is.
+struct CheckedTagLook {
+  size_t slot;
+#if defined(__SSE2__)
+  __m128i head;    // the first sixteen bytes at p
+  unsigned quote;  // bit n: byte n of them is a double quote
+#endif
+};
+
+SCAN_STEP uint64_t MixedSlot(uint64_t first, uint64_t second) {
+  const uint64_t mixed = (first * 0x9E3779B97F4A7C15ull) ^ second;
+  return (mixed * 0xC2B2AE3D27D4EB4Full) >> (64 - kCheckedTagSlotBits);
+}
+
+// The room a tag at p goes to, by its first sixteen bytes up to the first
+// double quote or ">": the name and the first attribute's, not the values,
+// which tags of one shape hold otherwise ("w:sz w:val=\"22\"/>",
+// "...\"24\"/>"), nor what follows a short tag ("w:rPr>" before any tag).
+SCAN_STEP CheckedTagLook LookForCheckedTag(const char* p) {
+  CheckedTagLook look;
+#if defined(__SSE2__)
+  look.head = LoadWide(p);
+  look.quote = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(look.head, _mm_set1_epi8('"'))));
+  const auto close = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(look.head, _mm_set1_epi8('>'))));
+  const int before = __builtin_ctz(look.quote | close | 0x10000u);
+  const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m128i named = _mm_and_si128(look.head, _mm_cmplt_epi8(index, _mm_set1_epi8(static_cast<char>(before))));
+  look.slot = static_cast<size_t>(MixedSlot(static_cast<uint64_t>(_mm_cvtsi128_si64(named)),
+                                            static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(named, 8)))));
+#else
+  look.slot = static_cast<size_t>(MixedSlot(LoadWord(p), LoadWord(p + kWordBytes)));
+#endif
+  return look;
+}
+
+// True when the text at p (with XmlCheckedTag::kBytes bytes readable) holds
+// the kept tag byte for byte: eight bytes a compare.
+SCAN_STEP bool IsSameTag(const XmlCheckedTag& kept, const char* p) {
+  const size_t length = kept.length;
+  size_t i = 0;
+  for (; (i + 1) * kWordBytes <= length; ++i) {
+    if (LoadWord(p + i * kWordBytes) != kept.bytes[i]) return false;
+  }
+  const size_t rest = length - i * kWordBytes;
+  return rest == 0 || SameFirstBytes(LoadWord(p + i * kWordBytes), kept.bytes[i], rest);
+}
+
+// True when the text at p holds a tag of the kept one's shape: mostly the
+// same bytes; else, with SSE2, the same outside the values and no double
+// quote inside them, sixteen bytes a compare into bit masks.
+SCAN_STEP bool IsCheckedTag(const XmlCheckedTag& kept, const char* p, const CheckedTagLook& look) {
+  if (IsSameTag(kept, p)) return true;
+#if defined(__SSE2__)
+  if (kept.valueBytes == 0) return false;
+  const size_t length = kept.length;
+  const char* bytes = reinterpret_cast<const char*>(kept.bytes);
+  __m128i text = look.head;
+  unsigned quote = look.quote;
+  for (size_t i = 0;;) {
+    const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, LoadWide(bytes + i))));
+    const auto value = static_cast<unsigned>(kept.valueBytes >> i) & 0xFFFFu;
+    unsigned wrong = ((~same & ~value) | (quote & value)) & 0xFFFFu;
+    if (length - i < static_cast<size_t>(kWideBytes)) return (wrong & ((1u << (length - i)) - 1)) == 0;
+    if (wrong) return false;
+    i += kWideBytes;
+    if (i == length) return true;
+    text = LoadWide(p + i);
+    quote = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_set1_epi8('"'))));
+  }
+#else
+  return false;
+#endif
+}
+
+// The kept tag as the text at p holds it; its attributes are spelled out
+// (SpellCheckedAttributes) only for a reader that is shown the tag.
+SCAN_STEP const char* TakeCheckedTag(const XmlCheckedTag& kept, const char* p, XmlStartTag* tag) {
+  tag->name = p;
+  tag->nameLength = kept.nameLength;
+  tag->attributes = p + kept.nameLength;
+  tag->attributesLength = kept.attributesLength;
+  tag->selfClosing = kept.selfClosing;
+  return p + kept.length;
+}
+
+SCAN_STEP void SpellCheckedAttributes(const XmlCheckedTag& kept, XmlScanState* state, XmlStartTag* tag) {
+  XmlAttributeSpan* to = state->keptAttributes;
+  for (size_t i = 0; i < kept.attributeCount; ++i) {
+    const XmlCheckedTag::Span& span = kept.attributes[i];
+    to[i] = {tag->name + span.name, span.nameLength, tag->name + span.value, span.valueLength};
+  }
+  tag->attributeList = to;
+  tag->attributeCount = kept.attributeCount;
+}
+
+// A find saves about twice what a miss costs (the look and keeping the tag
+// read instead): looking pays while more than a third of the tags are
+// found. Once the credit is spent the tags are read without looking, and
+// after a while looked for again, in case the part changes its ways.
+constexpr int kCreditOfAFind = 2;
+constexpr int kMostCredit = 1024;
+constexpr int kCreditOfARetry = 16;
+
+SCAN_STEP bool WorthLooking(XmlScanState* state) {
+  if (state->checkedTagCredit > 0) return true;
+  if (--state->checkedTagCredit <= -XmlCheckedTag::kTagsWithoutLooking) state->checkedTagCredit = kCreditOfARetry;
+  return false;
+}
+
+// Keeps a tag just read at p, ending before `after`, when the room holds it.
+SCAN_STEP void KeepCheckedTag(XmlCheckedTag* room, const char* p, const char* after, const XmlStartTag& tag,
+                              const std::vector<XmlAttributeSpan>& attributes) {
+  const auto length = static_cast<size_t>(after - p);
+  if (length > XmlCheckedTag::kBytes || attributes.size() > XmlCheckedTag::kAttributes) return;
+  std::memcpy(room->bytes, p, sizeof room->bytes);
+  room->length = static_cast<uint8_t>(length);
+  room->nameLength = static_cast<uint8_t>(tag.nameLength);
+  room->localOffset = static_cast<uint8_t>(LocalNameOffset(tag.name, tag.nameLength));
+  room->attributesLength = static_cast<uint8_t>(tag.attributesLength);
+  room->selfClosing = tag.selfClosing;
+  room->attributeCount = static_cast<uint8_t>(attributes.size());
+  uint64_t valueBytes = 0;
+  for (size_t i = 0; i < attributes.size(); ++i) {
+    const XmlAttributeSpan& attribute = attributes[i];
+    const auto value = static_cast<size_t>(attribute.value - p);
+    room->attributes[i] = {static_cast<uint8_t>(attribute.name - p), static_cast<uint8_t>(attribute.nameLength),
+                           static_cast<uint8_t>(value), static_cast<uint8_t>(attribute.valueLength)};
+    // A value fits the room, so its bytes lie below bit 63.
+    if (attribute.value[-1] == '"' && attribute.valueLength != 0)
+      valueBytes |= ((uint64_t{1} << attribute.valueLength) - 1) << value;
+  }
+  room->valueBytes = valueBytes;
+}
+
+// Whether a reader with this interest wants to see the start tag at
+// `depth` whose local name is `local`.
+SCAN_STEP bool WantsLocal(const XmlTagInterest& interest, int depth, const char* local, size_t length) {
+  if (interest.everything) return true;
   if (length == 0) return false;  // "w:": no local name any reader looks for
-  if (tag.depth == interest.pathDepth && length == interest.pathLocalLength &&
+  if (depth == interest.pathDepth && length == interest.pathLocalLength &&
       SameBytes(local, interest.pathLocal, length)) {
     return true;
   }
   const auto first = static_cast<unsigned char>(local[0]);
   return interest.localShapes && length < 32 && first < 128 && ((interest.localShapes[first] >> length) & 1u) != 0;
+}
+
+SCAN_STEP bool Wants(const XmlTagInterest& interest, const XmlStartTag& tag) {
+  const size_t offset = LocalNameOffset(tag.name, tag.nameLength);
+  return WantsLocal(interest, tag.depth, tag.name + offset, tag.nameLength - offset);
 }
 
 SCAN_STEP bool WantsEnd(const XmlTagInterest* interest, int depth) {
@@ -297,8 +457,9 @@ SCAN_STEP void EndScope(XmlNamespaceScopes* scopes, int depth) {
 
 // Reports a start tag, when it is wanted, and opens its element (or closes
 // it at once). False when the element is too deep for the plain form.
-SCAN_STEP bool OpenElement(XmlScanState* state, XmlStartTag* tag, bool declares, const char* end,
-                           const XmlElementHandlers& handlers, bool* ended) {
+// `kept`: the tag was taken as a kept one, its attributes not yet spelled out.
+SCAN_STEP bool OpenElement(XmlScanState* state, XmlStartTag* tag, bool declares, const XmlCheckedTag* kept,
+                           const char* end, const XmlElementHandlers& handlers, bool* ended) {
   tag->depth = static_cast<int>(state->openLengths.size()) + 1;
   if (tag->depth >= kDeepestPlainElement) return false;
   // A tag's own declarations hold for its own names, whatever their order.
@@ -310,10 +471,17 @@ SCAN_STEP bool OpenElement(XmlScanState* state, XmlStartTag* tag, bool declares,
     }
   }
   const XmlTagInterest* interest = handlers.interest;
-  if (!interest || Wants(*interest, *tag)) {
+  // A kept tag's name was split when it was kept.
+  if (!interest ||
+      (kept ? WantsLocal(*interest, tag->depth, tag->name + kept->localOffset, tag->nameLength - kept->localOffset)
+            : Wants(*interest, *tag))) {
+    if (kept) {
+      SpellCheckedAttributes(*kept, state, tag);
+    } else {
+      tag->attributeList = state->attributes.data();
+      tag->attributeCount = state->attributes.size();
+    }
     tag->scopes = &state->scopes;
-    tag->attributeList = state->attributes.data();
-    tag->attributeCount = state->attributes.size();
     if (!handlers.start(handlers.context, *tag)) {
       *ended = true;
       return true;
@@ -484,7 +652,7 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
         state->onlyDeclarations = false;
         state->rootSeen = true;
         bool ended = false;
-        if (!OpenElement(state, &tag, declares, end, handlers, &ended)) return XmlScanOutcome::kUndecided;
+        if (!OpenElement(state, &tag, declares, nullptr, end, handlers, &ended)) return XmlScanOutcome::kUndecided;
         if (ended) return XmlScanOutcome::kEnded;
         p = after;
         continue;
@@ -523,8 +691,8 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
           if (static_cast<size_t>(end - q) > topLength) {
             // Compared straight with the open element's name: any other
             // name, longer or shorter, leaves the text undecided.
-            const bool same = topLength <= kWordBytes && end - q >= static_cast<std::ptrdiff_t>(kWordBytes)
-                                  ? SameFirstBytes(LoadWord(q), LoadWord(top), topLength)
+            const bool same = topLength <= 2 * kWordBytes && end - q >= static_cast<std::ptrdiff_t>(2 * kWordBytes)
+                                  ? SameNameWords(q, top, topLength)
                                   : SameBytes(q, top, topLength);
             if (!same || IsNameChar(q[topLength])) return XmlScanOutcome::kUndecided;
             q += topLength;
@@ -567,16 +735,35 @@ XmlScanOutcome ScanXmlPiece(XmlScanState* state, const char* data, size_t size, 
         if (!IsNameStart(*q)) return XmlScanOutcome::kUndecided;
         const char* after = nullptr;
         bool declares = false;
-        switch (ReadStartTag(q, end, state, &declares, &content, &after)) {
-          case TagRead::kIncomplete:
-            return needMore(lt);
-          case TagRead::kInvalid:
-            return XmlScanOutcome::kUndecided;
-          case TagRead::kComplete:
-            break;
+        XmlCheckedTag* room = nullptr;
+        const XmlCheckedTag* kept = nullptr;
+        if (end - q >= static_cast<std::ptrdiff_t>(XmlCheckedTag::kBytes) && WorthLooking(state)) {
+          // Each room's bytes are written before they are read (a room is
+          // empty while its length is 0): only the records are set up.
+          if (!state->checkedTags) state->checkedTags.reset(new XmlCheckedTag[kCheckedTagSlots]);
+          const CheckedTagLook look = LookForCheckedTag(q);
+          room = &state->checkedTags[look.slot];
+          if (room->length != 0 && IsCheckedTag(*room, q, look)) {
+            kept = room;
+            after = TakeCheckedTag(*room, q, &content);
+            if (state->checkedTagCredit < kMostCredit) state->checkedTagCredit += kCreditOfAFind;
+          } else {
+            --state->checkedTagCredit;
+          }
+        }
+        if (!after) {
+          switch (ReadStartTag(q, end, state, &declares, &content, &after)) {
+            case TagRead::kIncomplete:
+              return needMore(lt);
+            case TagRead::kInvalid:
+              return XmlScanOutcome::kUndecided;
+            case TagRead::kComplete:
+              break;
+          }
+          if (room && !declares) KeepCheckedTag(room, q, after, content, state->attributes);
         }
         bool ended = false;
-        if (!OpenElement(state, &content, declares, end, handlers, &ended)) return XmlScanOutcome::kUndecided;
+        if (!OpenElement(state, &content, declares, kept, end, handlers, &ended)) return XmlScanOutcome::kUndecided;
         if (ended) return XmlScanOutcome::kEnded;
         p = after;
         continue;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,34 @@ enum class XmlScanOutcome {
 XmlScanOutcome ScanXmlElements(const std::string& text, const XmlElementHandlers& handlers,
                                XmlNamespace undeclaredDefault = XmlNamespace::kNone);
 
+/// A start tag the scan has read and found good, kept so that the same
+/// bytes met again are taken as read: a word part repeats its run and
+/// property tags thousands of times, byte for byte.
+struct XmlCheckedTag {
+  static constexpr size_t kBytes = 64;      ///< the longest tag kept, from its name to after ">"
+  static constexpr size_t kAttributes = 6;  ///< the most attributes of a tag kept
+  /// Tags read without looking once looking has stopped paying, before a retry.
+  static constexpr int kTagsWithoutLooking = 1024;
+  /// A part's first tags are read without looking: a short part would not
+  /// repay its rooms (256 of them, set up on the first look).
+  static constexpr int kTagsBeforeLooking = 256;
+  uint64_t bytes[kBytes / sizeof(uint64_t)];  ///< the tag from its name on (and what followed it)
+  /// Bit n set: byte n lies inside a value in double quotes, which another
+  /// tag of this shape may hold otherwise (of the same length, and without
+  /// a double quote).
+  uint64_t valueBytes = 0;
+  uint8_t length = 0;  ///< 0 while the room holds no tag
+  uint8_t nameLength = 0;
+  uint8_t localOffset = 0;  ///< where the name's local part begins
+  uint8_t attributesLength = 0;
+  uint8_t attributeCount = 0;
+  bool selfClosing = false;
+  /// Each attribute's name and value as offsets from the tag's name.
+  struct Span {
+    uint8_t name, nameLength, value, valueLength;
+  } attributes[kAttributes];
+};
+
 /// Where a scan fed in pieces stands between two pieces.
 struct XmlScanState {
   enum class Place { kStart, kDocument, kContent, kSkipping };
@@ -99,6 +128,15 @@ struct XmlScanState {
   /// Room for the attributes of one start tag, kept from tag to tag.
   std::vector<XmlAttributeSpan> attributes;
   std::vector<XmlAttributeSpan> sortedNames;
+  /// The attributes of a tag taken as one read before, spelled out for a reader.
+  XmlAttributeSpan keptAttributes[XmlCheckedTag::kAttributes];
+  /// Tags read before, found by their first sixteen bytes.
+  std::unique_ptr<XmlCheckedTag[]> checkedTags;
+  /// Above 0: looking for tags read before, the credit growing with tags
+  /// found and shrinking with tags not (looking costs more than it gives in
+  /// a part whose tags seldom repeat). From 0 down: tags read without
+  /// looking, counted down to the next try.
+  int checkedTagCredit = XmlCheckedTag::kTagsBeforeLooking - XmlCheckedTag::kTagsWithoutLooking;
 };
 
 /// Scans the next piece of a text that is fed in pieces; `last` marks the

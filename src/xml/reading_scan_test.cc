@@ -16,7 +16,7 @@
 namespace {
 
 // Attributes whose values the signatures show.
-const char* const kShownAttributes[] = {"w:author", "w:originalAuthor", "a", "b"};
+const char* const kShownAttributes[] = {"w:author", "w:originalAuthor", "a", "b", "w:ascii", "w:val"};
 
 // The elements of the first root in document order, with depth and the shown
 // attributes: once from the scan, once from tinyxml2's tree.
@@ -148,12 +148,15 @@ TEST(XmlElementScanTest, AStartHandlerCanEndTheScan) {
 
 // The text fed in pieces of `pieceSize` bytes, the way the word-part walk
 // feeds an inflated part: what a piece left unread goes in front of the next.
-ScanResult ScanInPieces(const std::string& text, size_t pieceSize) {
+// `lookingAtOnce`: tags read before are looked for from the first tag on,
+// not only after a part's first few hundred.
+ScanResult ScanInPieces(const std::string& text, size_t pieceSize, bool lookingAtOnce = false) {
   ScanResult result;
   const XmlElementHandlers handlers{&result.signature, &AppendStart, &AppendEnd};
   const size_t nul = text.find('\0');
   const std::string readable = text.substr(0, nul);
   XmlScanState state;
+  if (lookingAtOnce) state.checkedTagCredit = XmlCheckedTag::kTagsWithoutLooking;
   std::string window;
   size_t at = 0;
   for (;;) {
@@ -247,6 +250,136 @@ TEST(XmlElementScanTest, TellsNameAndValueBytesAsTinyxml2DoesWhereverTheyStand) 
   }
 }
 
+// An end tag's name is compared with the open element's a word or two at
+// once: names of every length up to past two words, differing at each
+// place or one byte longer or shorter, whole and in pieces.
+TEST(XmlElementScanTest, MatchesAnEndTagWithItsStartWhateverTheNamesLength) {
+  for (size_t length = 1; length <= 18; ++length) {
+    const std::string name(length, 'n');
+    std::vector<std::string> ends = {name, name + "n", name.substr(0, length - 1)};
+    for (size_t at = 0; at < length; ++at) {
+      std::string other = name;
+      other[at] = 'm';
+      ends.push_back(other);
+    }
+    for (const std::string& end : ends) {
+      const std::string text = "<r><" + name + "></" + end + "><s/></r>" + std::string(20, ' ');
+      const ScanResult whole = Scan(text);
+      EXPECT_EQ(whole.outcome == XmlScanOutcome::kAccepted, end == name) << text;
+      ExpectAgreement(text);
+      for (size_t piece : {3u, 9u, 17u}) {
+        EXPECT_EQ(ScanInPieces(text, piece).outcome, whole.outcome) << "piece " << piece << ": " << text;
+      }
+    }
+  }
+}
+
+// A start tag is taken as one read before only where reading it would give
+// the same: the same bytes, or other bytes inside values in double quotes
+// (but no double quote). The same tag, then one that differs in a single
+// byte (every byte value, at every place from the name to the closing ">",
+// values included), then the first once more, read whole and in pieces,
+// must agree with tinyxml2. The tags are of every length around the room
+// kept for one (64 bytes from the name on), and of as many attributes as it
+// keeps and one more.
+std::string Attributes(int count, char value = 'v') {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += " n" + std::to_string(i) + "=\"" + value + std::to_string(i) + "\"";
+  return text;
+}
+
+TEST(XmlElementScanTest, TakesATagAsOneReadBeforeOnlyWhereItReadsTheSame) {
+  // Every character but '<' of the tags below, 28 to 66 bytes.
+  const std::string tags[] = {
+      "w:rFonts w:ascii=\"Calibri\" w:hAnsi=\"Calibri\" w:cs=\"Calibri\"/>",
+      "w:sz w:val='22'  a = \"x>y\"  b='v\"w'/>",
+      "w:ins w:id=\"1\" w:author=\"Ann &amp; Bob\" w:date=\"2024\">",
+      "e" + std::string(55, 'n') + " a=\"1\"/>",  // 63 bytes
+      "e" + std::string(56, 'n') + " a=\"1\"/>",  // 64
+      "e" + std::string(57, 'n') + " a=\"1\"/>",  // 65: not kept
+      "e" + Attributes(6) + ">",                  // as many attributes as kept
+      "e" + Attributes(7) + "/>",                 // one more
+  };
+  const std::string after = "<f a=\"" + std::string(70, 'v') + "\"/></r>";
+  for (const std::string& tag : tags) {
+    const std::string end =
+        tag.back() == '>' && tag[tag.size() - 2] != '/' ? "</" + tag.substr(0, tag.find(' ')) + ">" : "";
+    const std::string element = "<" + tag + end;
+    for (size_t at = 0; at < tag.size(); ++at) {
+      for (int byte = 1; byte < 256; ++byte) {
+        if (byte == '<' || static_cast<char>(byte) == tag[at]) continue;
+        std::string changed = tag;
+        changed[at] = static_cast<char>(byte);
+        const std::string text = "<r>" + element + element + "<" + changed + end + element + after;
+        // Read whole, the text is too short for looking: the plain reading.
+        const ScanResult whole = Scan(text);
+        ExpectAgreement(text);
+        for (size_t piece : {7u, 61u, 64u, 67u, 1000u}) {
+          const ScanResult pieces = ScanInPieces(text, piece, true);
+          EXPECT_EQ(pieces.outcome, whole.outcome) << "piece " << piece << ": " << text;
+          EXPECT_EQ(pieces.signature, whole.signature) << "piece " << piece << ": " << text;
+        }
+        if (HasFailure()) return;
+      }
+    }
+    // A part long enough for looking, read as the walk reads it.
+    std::string many = "<r>";
+    for (int i = 0; i < XmlCheckedTag::kTagsBeforeLooking + 8; ++i) many += element;
+    const std::string text = many + "<" + tag.substr(0, tag.size() - 3) + "x" + tag.substr(tag.size() - 2) + end + "<" +
+                             tag.substr(0, tag.size() - 4) + "\"" + tag.substr(tag.size() - 3) + end + after;
+    EXPECT_EQ(ScanInPieces(text, 65536).signature, Scan(text).signature) << tag;
+    EXPECT_EQ(ScanInPieces(text, 65536).outcome, Scan(text).outcome) << tag;
+    ExpectAgreement(text);
+  }
+}
+
+// A reader shown a tag taken as one read before gets its attributes as
+// they stand in this tag's bytes, all of them, in their order, its own
+// values too.
+bool AppendAllAttributes(void* context, const XmlStartTag& tag) {
+  std::string& out = *static_cast<std::string*>(context);
+  out += "<" + std::string(tag.name, tag.nameLength);
+  for (size_t i = 0; i < tag.attributeCount; ++i) {
+    const XmlAttributeSpan& a = tag.attributeList[i];
+    out += " " + std::string(a.name, a.nameLength) + "=" + std::string(a.value, a.valueLength);
+    // The spans lie in this tag's own bytes, not in the one read before.
+    if (a.name < tag.attributes || a.value + a.valueLength > tag.attributes + tag.attributesLength) out += "!";
+  }
+  out += "|" + std::string(tag.attributes, tag.attributesLength) + (tag.selfClosing ? "/>" : ">");
+  return true;
+}
+
+TEST(XmlElementScanTest, ShowsATagMetAgainWithItsOwnAttributes) {
+  for (int count = 0; count <= 7; ++count) {
+    std::string text = "<r>";
+    for (int i = 0; i < 4; ++i)
+      text += "<e" + Attributes(count, static_cast<char>('a' + i)) + "/><s" + std::to_string(i) + "/>";
+    text += "<f a=\"" + std::string(70, 'v') + "\"/></r>";
+    std::string shown;
+    XmlScanState state;
+    state.checkedTagCredit = XmlCheckedTag::kTagsWithoutLooking;  // looking from the first tag on
+    size_t consumed = 0;
+    ASSERT_EQ(ScanXmlPiece(&state, text.data(), text.size(), true, {&shown, &AppendAllAttributes, [](void*, int) {}},
+                           &consumed),
+              XmlScanOutcome::kAccepted);
+    std::string expected = "<r|>";
+    for (int i = 0; i < 4; ++i) {
+      expected += "<e";
+      for (int a = 0; a < count; ++a)
+        expected += " n" + std::to_string(a) + "=" + static_cast<char>('a' + i) + std::to_string(a);
+      expected += "|" + Attributes(count, static_cast<char>('a' + i)) + "/><s" + std::to_string(i) + "|/>";
+    }
+    expected += "<f a=" + std::string(70, 'v') + "| a=\"" + std::string(70, 'v') + "\"/>";
+    EXPECT_EQ(shown, expected) << count << " attributes";
+  }
+  // A tag refused once is refused again, however often it comes.
+  const std::string repeated = "<e a=\"1\" b=\"2\" a=\"3\"/>";
+  EXPECT_EQ(ScanInPieces("<r>" + repeated + repeated + std::string(80, ' ') + "</r>", 1000, true).outcome,
+            XmlScanOutcome::kUndecided);
+  EXPECT_EQ(ScanInPieces("<r><e a=\"1\"/><e a=\"1\" a=\"1\"/>" + std::string(80, ' ') + "</r>", 1000, true).outcome,
+            XmlScanOutcome::kUndecided);
+}
+
 // A reader that names what it wants is shown those start tags and ends, and
 // no other: the same tags, in the same order, as a reader shown everything
 // would pick for itself.
@@ -303,6 +436,22 @@ TEST(XmlElementScanTest, ShowsAReaderOnlyTheTagsItWants) {
     ASSERT_EQ(ScanXmlElements(kWordLike, {&shown, &AppendStart, &AppendEnd, &interest}), XmlScanOutcome::kAccepted);
     EXPECT_EQ(shown, all.signature) << "path " << c.pathLocal << " at " << c.pathDepth;
     EXPECT_NE(all.signature, "") << "the case shows something";
+    // The same of tags taken as ones read before (their names split when kept).
+    std::string many = "<w:document xmlns:w=\"urn:w\" xmlns:x=\"urn:x\"><w:body>";
+    for (int i = 0; i < 40; ++i) many += "<w:p><w:r><w:rPr><x:ins a=\"1\"/><ins/><w:x/><w:vanish/></w:rPr></w:r></w:p>";
+    many += "</w:body></w:document>";
+    Picked manyAll{&interest, ""};
+    std::string manyShown;
+    for (auto* scan : {&manyAll.signature, &manyShown}) {
+      XmlScanState state;
+      state.checkedTagCredit = XmlCheckedTag::kTagsWithoutLooking;  // looking from the first tag on
+      size_t consumed = 0;
+      const XmlElementHandlers handlers = scan == &manyShown
+                                              ? XmlElementHandlers{&manyShown, &AppendStart, &AppendEnd, &interest}
+                                              : XmlElementHandlers{&manyAll, &PickStart, &PickEnd};
+      ASSERT_EQ(ScanXmlPiece(&state, many.data(), many.size(), true, handlers, &consumed), XmlScanOutcome::kAccepted);
+    }
+    EXPECT_EQ(manyShown, manyAll.signature) << "path " << c.pathLocal << " at " << c.pathDepth;
   }
   // A stop asked for ends the scan at the next tag, shown or not.
   std::atomic<bool> stop{true};

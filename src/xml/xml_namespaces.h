@@ -100,6 +100,18 @@ inline void EndXmlNamespaceScope(XmlNamespaceScopes* scopes, int depth) {
 /// The namespace a prefix ("" for the default) names here.
 XmlNamespace ResolveXmlPrefix(const XmlNamespaceScopes& scopes, std::string_view prefix);
 
+/// ResolveXmlPrefix's answer for the prefix it resolved last, told without
+/// a call (a reader asks for the prefix of nearly every name it is shown);
+/// false for any other prefix.
+inline bool RememberedXmlPrefix(const XmlNamespaceScopes& scopes, std::string_view prefix, XmlNamespace* space) {
+  if (scopes.lastPrefixLength != prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (scopes.lastPrefix[i] != prefix[i]) return false;
+  }
+  *space = scopes.lastSpace;
+  return true;
+}
+
 /// The namespace of an element's qualified name; *local (when given) gets its local name.
 XmlNamespace ElementNamespace(const XmlNamespaceScopes& scopes, std::string_view qualified,
                               std::string_view* local = nullptr);
