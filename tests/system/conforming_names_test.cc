@@ -21,7 +21,7 @@
 #include "support/host_fields.h"
 #include "support/package_entry_bytes.h"
 
-namespace {
+namespace conforming_names_test {
 
 const std::string kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 const std::string kCp = "http://schemas.openxmlformats.org/package/2006/metadata/core-properties";
@@ -262,4 +262,4 @@ TEST_F(ConformingNamesTest, ReadsAndRenamesInTheNs0Document) {
   EXPECT_EQ(renamed, document);
 }
 
-}  // namespace
+}  // namespace conforming_names_test

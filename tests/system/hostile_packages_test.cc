@@ -27,7 +27,7 @@
 #include "support/sanitizers.h"
 #include "text/text_codec.h"
 
-namespace {
+namespace hostile_packages_test {
 
 // ---------------------------------------------------------------- asking as a host does
 
@@ -917,4 +917,4 @@ TEST(HostilePackages, OneHugeAttributeStaysWithinItsMemory) {
   }
 }
 
-}  // namespace
+}  // namespace hostile_packages_test
