@@ -17,7 +17,7 @@ linux win64 win32 asan tsan: deps
 # Builds all three targets and runs every check (scripts/run-checks, which
 # builds the presets one after another and runs each one's tests beside the
 # builds that follow, two test runs at a time, one of them under Wine at most):
-#   linux   the whole suite (in eight processes, two at a time), the layer
+#   linux   the whole suite (in sixteen processes, two at a time), the layer
 #           checks, exports, install
 #   win64   the whole suite under wine64, exports and imports
 #   asan    the whole suite under ASan + UBSan (clang), and every fuzz seed
