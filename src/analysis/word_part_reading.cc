@@ -25,22 +25,6 @@ constexpr XmlName kOriginalAuthor = {XmlNamespace::kWordprocessing, "originalAut
 // For a tag that comes without scopes: every prefix keeps its conventional meaning.
 const XmlNamespaceScopes kNoDeclarations;
 
-// The first colon of a name, or null. Nearly every name has the prefix
-// "w:"; the others are a few bytes long: no call of memchr pays for them.
-const char* FirstColon(const char* name, size_t length) {
-  if (length > 1 && name[1] == ':') return name + 1;
-  for (size_t i = 0; i < length; ++i) {
-    if (name[i] == ':') return name + i;
-  }
-  return nullptr;
-}
-
-// The namespace a prefix names, the one resolved last without a call.
-XmlNamespace PrefixSpace(const XmlNamespaceScopes& scopes, std::string_view prefix) {
-  XmlNamespace remembered;
-  return RememberedXmlPrefix(scopes, prefix, &remembered) ? remembered : ResolveXmlPrefix(scopes, prefix);
-}
-
 void ReadAuthors(const XMLElement* element, std::set<std::string>* authors) {
   if (const char* author = TreeAttribute(element, kAuthor)) authors->insert(author);
   if (const char* original = TreeAttribute(element, kOriginalAuthor)) authors->insert(original);
@@ -93,13 +77,13 @@ void VisitRevisionElements(const XMLElement* element, RevisionData* data, const 
 
 // The name of a tag as a formatting kind holds it (see TreeKindName).
 void AppendKindName(const XmlStartTag& tag, std::string* kind) {
-  const char* colon = FirstColon(tag.name, tag.nameLength);
+  const char* colon = XmlNameColon(tag.name, tag.nameLength);
   if (colon && tag.scopes &&
-      PrefixSpace(*tag.scopes, std::string_view(tag.name, static_cast<size_t>(colon - tag.name))) ==
+      ResolveXmlPrefix(*tag.scopes, std::string_view(tag.name, static_cast<size_t>(colon - tag.name))) ==
           XmlNamespace::kWordprocessing) {
     *kind += "w:";
     kind->append(colon + 1, static_cast<size_t>(tag.name + tag.nameLength - colon - 1));
-  } else if (!colon && tag.scopes && PrefixSpace(*tag.scopes, "") == XmlNamespace::kWordprocessing) {
+  } else if (!colon && tag.scopes && ResolveXmlPrefix(*tag.scopes, "") == XmlNamespace::kWordprocessing) {
     *kind += "w:";
     kind->append(tag.name, tag.nameLength);
   } else {
@@ -145,7 +129,7 @@ struct TagName {
     if (space < 0) {
       const size_t prefixLength = colon ? static_cast<size_t>(colon - tag.name) : 0;
       space = static_cast<int>(
-          PrefixSpace(tag.scopes ? *tag.scopes : kNoDeclarations, std::string_view(tag.name, prefixLength)));
+          ResolveXmlPrefix(tag.scopes ? *tag.scopes : kNoDeclarations, std::string_view(tag.name, prefixLength)));
     }
     return static_cast<XmlNamespace>(space);
   }
@@ -172,7 +156,7 @@ void ReadTagAuthors(const XmlStartTag& tag, PartReading* r) {
   std::string value;
   for (size_t i = 0; i < tag.attributeCount && !(authorSeen && originalSeen); ++i) {
     const XmlAttributeSpan& attribute = tag.attributeList[i];
-    const char* colon = FirstColon(attribute.name, attribute.nameLength);
+    const char* colon = XmlNameColon(attribute.name, attribute.nameLength);
     if (!colon) continue;  // an unprefixed attribute is in no namespace
     const std::string_view local(colon + 1, static_cast<size_t>(attribute.name + attribute.nameLength - colon - 1));
     bool* seen = nullptr;
@@ -183,7 +167,7 @@ void ReadTagAuthors(const XmlStartTag& tag, PartReading* r) {
     }
     if (!seen || *seen) continue;
     const std::string_view prefix(attribute.name, static_cast<size_t>(colon - attribute.name));
-    if (PrefixSpace(*tag.scopes, prefix) != XmlNamespace::kWordprocessing) continue;
+    if (ResolveXmlPrefix(*tag.scopes, prefix) != XmlNamespace::kWordprocessing) continue;
     *seen = true;
     const std::string_view written(attribute.value, attribute.valueLength);
     const size_t filled = std::min(r->recentAuthorCount, PartReading::kRecentAuthors);
@@ -261,7 +245,7 @@ bool OnElementStart(void* context, const XmlStartTag& tag) {
   if (r->kindPending) ResolvePendingKind(r, &tag);
   // The local name first: only a name of the vocabulary has its prefix
   // resolved.
-  const char* colon = FirstColon(tag.name, tag.nameLength);
+  const char* colon = XmlNameColon(tag.name, tag.nameLength);
   const char* local = colon ? colon + 1 : tag.name;
   const size_t localLength = tag.nameLength - static_cast<size_t>(local - tag.name);
   TagName name{tag, colon, local, localLength};

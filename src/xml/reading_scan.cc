@@ -271,11 +271,8 @@ SCAN_STEP TagRead ReadStartTag(const char* p, const char* end, XmlScanState* sta
 
 // Where a name's local part begins: after its first colon, if any.
 SCAN_STEP size_t LocalNameOffset(const char* name, size_t length) {
-  if (length > 1 && name[1] == ':') return 2;  // "w:", the prefix nearly every name of a word part has
-  for (size_t i = 0; i < length; ++i) {
-    if (name[i] == ':') return i + 1;
-  }
-  return 0;
+  const char* colon = XmlNameColon(name, length);
+  return colon ? static_cast<size_t>(colon - name) + 1 : 0;
 }
 
 // Tags read before. A tag's reading depends on its bytes alone: the same

@@ -50,14 +50,6 @@ const XmlNamespaceScopes::Binding* BindingOf(const XmlNamespaceScopes& scopes, s
   return nullptr;
 }
 
-// Prefixes are a few bytes: compared in place rather than through a call.
-bool SamePrefix(const char* remembered, std::string_view prefix) {
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (remembered[i] != prefix[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 XmlNamespace NamespaceOfUri(std::string_view uri) {
@@ -124,11 +116,11 @@ void DeclareXmlNamespace(XmlNamespaceScopes* scopes, std::string_view attributeN
   scopes->lastPrefixLength = XmlNamespaceScopes::kNoRememberedPrefix;
 }
 
-XmlNamespace ResolveXmlPrefix(const XmlNamespaceScopes& scopes, std::string_view prefix) {
+// The remembered prefix was compared by ResolveXmlPrefix, inline; it is
+// forgotten whenever a binding is made or ended, so it never outlives the
+// bindings that gave its answer.
+XmlNamespace LookUpXmlPrefix(const XmlNamespaceScopes& scopes, std::string_view prefix) {
   const bool rememberable = !scopes.bindings.empty() && prefix.size() <= XmlNamespaceScopes::kRememberedPrefix;
-  if (rememberable && scopes.lastPrefixLength == prefix.size() && SamePrefix(scopes.lastPrefix, prefix)) {
-    return scopes.lastSpace;
-  }
   XmlNamespace space;
   if (const XmlNamespaceScopes::Binding* binding = BindingOf(scopes, prefix)) {
     space = binding->space;

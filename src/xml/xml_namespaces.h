@@ -56,6 +56,17 @@ XmlName ConventionalName(const char* qualified, XmlNamespace unprefixed, bool* k
 /// Splits a qualified name at its first colon; no colon: empty prefix.
 void SplitXmlName(std::string_view qualified, std::string_view* prefix, std::string_view* local);
 
+/// The first colon of a name of `length` bytes, or null. Nearly every name
+/// of a word part has the prefix "w:"; the others are a few bytes long, for
+/// which a call of memchr does not pay.
+inline const char* XmlNameColon(const char* name, size_t length) {
+  if (length > 1 && name[1] == ':') return name + 1;
+  for (size_t i = 0; i < length; ++i) {
+    if (name[i] == ':') return name + i;
+  }
+  return nullptr;
+}
+
 /// The prefix bindings in force at one place of a text, innermost last.
 /// Bindings are made and ended by depth, so the scopes of a scan cost
 /// nothing for the elements that declare nothing.
@@ -97,19 +108,20 @@ inline void EndXmlNamespaceScope(XmlNamespaceScopes* scopes, int depth) {
   }
 }
 
-/// The namespace a prefix ("" for the default) names here.
-XmlNamespace ResolveXmlPrefix(const XmlNamespaceScopes& scopes, std::string_view prefix);
+/// The namespace a prefix names, looked up in the bindings (and remembered
+/// for the next ResolveXmlPrefix).
+XmlNamespace LookUpXmlPrefix(const XmlNamespaceScopes& scopes, std::string_view prefix);
 
-/// ResolveXmlPrefix's answer for the prefix it resolved last, told without
-/// a call (a reader asks for the prefix of nearly every name it is shown);
-/// false for any other prefix.
-inline bool RememberedXmlPrefix(const XmlNamespaceScopes& scopes, std::string_view prefix, XmlNamespace* space) {
-  if (scopes.lastPrefixLength != prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (scopes.lastPrefix[i] != prefix[i]) return false;
+/// The namespace a prefix ("" for the default) names here. The prefix
+/// resolved last is answered without a call: a reader asks for the prefix
+/// of nearly every name it is shown.
+inline XmlNamespace ResolveXmlPrefix(const XmlNamespaceScopes& scopes, std::string_view prefix) {
+  if (scopes.lastPrefixLength == prefix.size()) {
+    size_t i = 0;
+    while (i < prefix.size() && scopes.lastPrefix[i] == prefix[i]) ++i;
+    if (i == prefix.size()) return scopes.lastSpace;
   }
-  *space = scopes.lastSpace;
-  return true;
+  return LookUpXmlPrefix(scopes, prefix);
 }
 
 /// The namespace of an element's qualified name; *local (when given) gets its local name.
